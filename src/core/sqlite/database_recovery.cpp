@@ -158,13 +158,14 @@ struct DatabaseRecovery::State {
   void PrepareShapes();
   void Search();
   void SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
-  void ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
-                   bool ownerSure);
+  int ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
+                  bool ownerSure);
   void CarveFreeSpace(Bytes page, std::uint32_t pageNumber, const PageHeader* header, int owner,
                       std::optional<RowSource> sourceOverride);
   void Keep(int table, const DeletedRow& row);
   int TableForRecord(Bytes record, int owner, bool ownerSure) const;
   std::vector<int> TablesOfItsCount(Bytes record) const;
+  std::vector<int> TablesOfItsCount(Bytes record, const SoundRecord& sound) const;
   bool FitsSeveralTables(Bytes record) const;
   int TableByLiveRanges(Bytes record) const;
   void SettleUndecided();
@@ -240,18 +241,14 @@ void DatabaseRecovery::State::PrepareShapes() {
 // image's page may have belonged to another table then (a dropped one),
 // so its owner is not sure.
 int DatabaseRecovery::State::TableForRecord(Bytes record, int owner, bool ownerSure) const {
-  const auto count = CountSerialTypes(record);
-  if (!count) return -1;
+  const auto sound = CheckRecord(record);
+  if (!sound) return -1;
   if (owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount) {
     const TableShape& shape = tables[static_cast<std::size_t>(owner)].shape;
-    if (RecordFitsShape(record, shape, ownerSure ? 1 : shape.columns.size())) return owner;
+    if (SoundRecordFitsShape(record, *sound, shape, ownerSure ? 1 : shape.columns.size())) return owner;
   }
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    const TableShape& shape = tables[i].shape;
-    if (!tables[i].withoutRowId && shape.columns.size() == *count && RecordFitsShape(record, shape, *count))
-      return static_cast<int>(i);
-  }
-  return -1;
+  const std::vector<int> fitting = TablesOfItsCount(record, *sound);
+  return fitting.empty() ? -1 : fitting.front();
 }
 
 // True when the record fits more than one table of its column count.
@@ -263,12 +260,16 @@ bool DatabaseRecovery::State::FitsSeveralTables(Bytes record) const {
 
 // Every table of exactly the record's column count that it fits.
 std::vector<int> DatabaseRecovery::State::TablesOfItsCount(Bytes record) const {
+  const auto sound = CheckRecord(record);
+  return sound ? TablesOfItsCount(record, *sound) : std::vector<int>{};
+}
+
+std::vector<int> DatabaseRecovery::State::TablesOfItsCount(Bytes record, const SoundRecord& sound) const {
   std::vector<int> fitting;
-  const auto count = CountSerialTypes(record);
-  if (!count) return fitting;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const TableShape& shape = tables[i].shape;
-    if (!tables[i].withoutRowId && shape.columns.size() == *count && RecordFitsShape(record, shape, *count))
+    if (!tables[i].withoutRowId && shape.columns.size() == sound.columnCount &&
+        SoundRecordFitsShape(record, sound, shape, sound.columnCount))
       fitting.push_back(static_cast<int>(i));
   }
   return fitting;
@@ -302,9 +303,14 @@ void DatabaseRecovery::State::Keep(int table, const DeletedRow& row) {
   }
 }
 
-void DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader& header,
-                                          RowSource source, int owner, bool ownerSure) {
+// Reads the cells of a page and keeps their rows. Returns the table every
+// cell that fits exactly one table went to, when there is one and no cell
+// went to another: on a freed page, the table whose leaf it was.
+int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader& header,
+                                         RowSource source, int owner, bool ownerSure) {
   CellPayload cell;
+  int formerTable = -1;
+  bool oneTable = true;
   for (const std::uint32_t offset : CellOffsets(pageBytes, header)) {
     if (ReadTableLeafCell(reader, pageBytes, offset, &cell)) continue;
     const DeletedRow row{pageNumber, source, false, static_cast<std::int64_t>(cell.rowId), cell.bytes};
@@ -321,11 +327,16 @@ void DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNum
     } else {
       table = TableForRecord(cell.bytes, owner, ownerSure);
     }
+    if (table >= 0) {
+      oneTable = oneTable && (formerTable < 0 || formerTable == table);
+      formerTable = table;
+    }
     // A cell that fits no table is kept only when its record is at least
     // well-formed; anything else on a free page is noise.
     if (table < 0 && !LiveRecordLayout(cell.bytes)) continue;
     Keep(table, row);
   }
+  return oneTable ? formerTable : -1;
 }
 
 void DatabaseRecovery::State::CarveFreeSpace(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader* header,
@@ -384,8 +395,10 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   const bool ownedLeaf = tableLeaf && owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount;
   if (ownedLeaf && sharesColumnCount[static_cast<std::size_t>(owner)])
     liveRanges->NotePage(static_cast<std::size_t>(owner), page, *header, reader.UsableSize());
-  if (free) ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false);
-  CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : -1, std::nullopt);
+  // A freed leaf whose cells all belong to one table is searched as that
+  // table's page: its free space holds that table's deleted rows.
+  const int formerOwner = free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false) : -1;
+  CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : formerOwner, std::nullopt);
 }
 
 void DatabaseRecovery::State::Search() {

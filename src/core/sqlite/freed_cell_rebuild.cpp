@@ -86,27 +86,56 @@ bool SameRecord(const CellReading& a, const CellReading& b) {
          a.lost.valueSize == b.lost.valueSize;
 }
 
+// The serial types a value of `valueSize` bytes can have whose varint
+// takes `typeSize` bytes and, for a two-byte type, ends in `lowBits`.
+struct LostTypeCandidates {
+  std::array<std::uint64_t, 7> types{};
+  std::size_t count = 0;
+};
+LostTypeCandidates CandidatesForLostType(std::size_t valueSize, std::size_t typeSize, std::uint8_t lowBits) {
+  std::array<std::uint64_t, 7> all{};
+  std::size_t allCount = 0;
+  if (valueSize == 0) {
+    for (const std::uint64_t type : {fmt::kSerialNull, fmt::kSerialZero, fmt::kSerialOne}) all[allCount++] = type;
+  }
+  switch (valueSize) {
+    case 1: case 2: case 3: case 4: all[allCount++] = valueSize; break;  // integers of 1 to 4 bytes
+    case 6: all[allCount++] = fmt::kSerialInt48; break;
+    case 8:
+      all[allCount++] = fmt::kSerialInt64;
+      all[allCount++] = fmt::kSerialFloat64;
+      break;
+    default: break;
+  }
+  all[allCount++] = fmt::kSerialFirstBlob + 2 * valueSize;
+  all[allCount++] = fmt::kSerialFirstText + 2 * valueSize;
+  LostTypeCandidates candidates;
+  for (std::size_t i = 0; i < allCount; ++i) {
+    const std::uint64_t type = all[i];
+    if (VarintSize(type) != typeSize || (typeSize == 2 && (type & 0x7F) != lowBits)) continue;
+    candidates.types[candidates.count++] = type;
+  }
+  return candidates;
+}
+
+// Whether CandidatesForLostType finds a type for `valueSize`, answered
+// without listing them: a one-byte type is below 128, which every size up
+// to 57 has (a 57-byte text is type 127); a two-byte type is a blob or a
+// text of 58 bytes or more (types 128 and up) ending in `lowBits`.
+bool SizeHasLostType(std::size_t valueSize, std::size_t typeSize, std::uint8_t lowBits) {
+  constexpr std::size_t kLargestOneByteTypeValue = 57;
+  if (typeSize == 1) return valueSize <= kLargestOneByteTypeValue;
+  if (valueSize <= kLargestOneByteTypeValue) return false;
+  const std::uint64_t blob = fmt::kSerialFirstBlob + 2 * valueSize;
+  const std::uint64_t text = fmt::kSerialFirstText + 2 * valueSize;
+  return VarintSize(blob) == 2 && ((blob & 0x7F) == lowBits || (text & 0x7F) == lowBits);
+}
+
 // Column 0's serial type when only its value size `valueSize` is known,
 // and, for a two-byte type, the low seven bits in `lowBits`.
 LostFirstType ResolveLostType(std::size_t valueSize, std::size_t typeSize, std::uint8_t lowBits, Bytes value,
                               const TableShape& shape, bool* possible) {
-  std::array<std::uint64_t, 7> candidates{};
-  std::size_t count = 0;
-  if (valueSize == 0) {
-    for (const std::uint64_t type : {fmt::kSerialNull, fmt::kSerialZero, fmt::kSerialOne}) candidates[count++] = type;
-  }
-  switch (valueSize) {
-    case 1: case 2: case 3: case 4: candidates[count++] = valueSize; break;  // integers of 1 to 4 bytes
-    case 6: candidates[count++] = fmt::kSerialInt48; break;
-    case 8:
-      candidates[count++] = fmt::kSerialInt64;
-      candidates[count++] = fmt::kSerialFloat64;
-      break;
-    default: break;
-  }
-  candidates[count++] = fmt::kSerialFirstBlob + 2 * valueSize;
-  candidates[count++] = fmt::kSerialFirstText + 2 * valueSize;
-
+  const LostTypeCandidates candidates = CandidatesForLostType(valueSize, typeSize, lowBits);
   LostFirstType result;
   result.lost = true;
   result.valueSize = valueSize;
@@ -114,9 +143,8 @@ LostFirstType ResolveLostType(std::size_t valueSize, std::size_t typeSize, std::
   std::size_t bestCount = 0;
   bool bestHasText = false;
   bool bestHasBlob = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t type = candidates[i];
-    if (VarintSize(type) != typeSize || (typeSize == 2 && (type & 0x7F) != lowBits)) continue;
+  for (std::size_t i = 0; i < candidates.count; ++i) {
+    const std::uint64_t type = candidates.types[i];
     const ColumnFit fit = FitOfValue(ColumnValue{type, value}, shape, 0);
     if (fit == ColumnFit::kNo || fit < bestFit) continue;
     if (fit > bestFit) {
@@ -214,7 +242,7 @@ class FreedCellSearch {
     const std::size_t maxSlack = missing == 0 ? 3 : 0;
     for (std::size_t slack = 0; slack <= maxSlack && slack + 2 + fixedPayload <= blockSize; ++slack) {
       const std::uint64_t valueSize = blockSize - slack - 2 - fixedPayload;
-      TryLostValueSize(reading, shape, typeSize, lowBits, static_cast<std::size_t>(valueSize),
+      TryLostValueSize(reading, shape, typeSize, lowBits, static_cast<std::size_t>(valueSize), known->valueBytes,
                        (slack == 0 ? kExactFitScore : kFragmentFitScore) + missingScore);
     }
     if (missing > 0) return;
@@ -222,15 +250,19 @@ class FreedCellSearch {
     for (std::uint64_t valueSize = 0; fixedPayload + valueSize < kOneByteVarintEnd; ++valueSize) {
       const std::uint64_t cellEnd = m_begin + 2 + fixedPayload + valueSize;
       if (cellEnd + kMinCellSize > m_end) break;
+      // (No type of that size: nothing to ask about the next cell.)
+      if (!SizeHasLostType(static_cast<std::size_t>(valueSize), typeSize, lowBits)) continue;
       if (NextFreedCellAt(static_cast<std::size_t>(cellEnd)))
-        TryLostValueSize(reading, shape, typeSize, lowBits, static_cast<std::size_t>(valueSize), kNextCellFitScore);
+        TryLostValueSize(reading, shape, typeSize, lowBits, static_cast<std::size_t>(valueSize), known->valueBytes,
+                         kNextCellFitScore);
     }
   }
 
+  // `knownValueBytes`: the value bytes of the types in [reading.typesBegin, reading.typesEnd).
   void TryLostValueSize(CellReading reading, const TableShape& shape, std::size_t typeSize, std::uint8_t lowBits,
-                        std::size_t valueSize, int fitScore) {
+                        std::size_t valueSize, std::uint64_t knownValueBytes, int fitScore) {
     const std::size_t headerSize = 1 + typeSize + (reading.typesEnd - reading.typesBegin);
-    const std::uint64_t payloadSize = headerSize + valueSize + *ValueBytes(m_page, reading.typesBegin, reading.typesEnd);
+    const std::uint64_t payloadSize = headerSize + valueSize + knownValueBytes;
     if (payloadSize >= kOneByteVarintEnd) return;
     reading.payloadSize = payloadSize;
     reading.localEnd = reading.cellEnd = reading.survivingEnd = m_begin + 2 + static_cast<std::size_t>(payloadSize);

@@ -35,22 +35,30 @@ bool KindsFitShape(Bytes bytes, const RecordLayout& layout, const TableShape& sh
   return complete && fits;
 }
 
-// One walk over the record checks its column count, the kinds of its
-// values and its texts.
-bool RecordFitsShape(Bytes record, const TableShape& shape, std::size_t fewestColumns) {
+std::optional<SoundRecord> CheckRecord(Bytes record) {
   const auto layout = LiveRecordLayout(record);
-  if (!layout) return false;
+  if (!layout) return std::nullopt;
   std::size_t count = 0;
-  bool fits = true;
+  bool sound = true;
   std::size_t valuesEnd = 0;
-  const bool complete = ForEachColumn(record, *layout, [&](int column, const ColumnValue& value) {
+  const bool complete = ForEachColumn(record, *layout, [&](int, const ColumnValue& value) {
     ++count;
-    fits = fits && KindFits(value, shape, column);
-    if (!fits || !value.IsText()) return;
+    if (!sound || !value.IsText()) return;
     const std::string_view text = value.Text();
-    fits = IsValidUtf8(text) && text.find('\0') == std::string_view::npos;
+    sound = IsValidUtf8(text) && text.find('\0') == std::string_view::npos;
   }, &valuesEnd);
-  return complete && fits && count >= fewestColumns && count <= shape.columns.size() && valuesEnd == record.size();
+  if (!complete || !sound || valuesEnd != record.size()) return std::nullopt;
+  return SoundRecord{*layout, count};
+}
+
+bool SoundRecordFitsShape(Bytes record, const SoundRecord& sound, const TableShape& shape, std::size_t fewestColumns) {
+  return sound.columnCount >= fewestColumns && sound.columnCount <= shape.columns.size() &&
+         KindsFitShape(record, sound.layout, shape);
+}
+
+bool RecordFitsShape(Bytes record, const TableShape& shape, std::size_t fewestColumns) {
+  const auto sound = CheckRecord(record);
+  return sound && SoundRecordFitsShape(record, *sound, shape, fewestColumns);
 }
 
 }  // namespace scrivel::sqlite

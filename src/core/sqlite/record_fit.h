@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "core/sqlite/byte_view.h"
 #include "core/sqlite/record.h"
@@ -19,10 +20,21 @@ namespace scrivel::sqlite {
 // value in `*valuesEnd` when given.
 bool KindsFitShape(Bytes bytes, const RecordLayout& layout, const TableShape& shape, std::size_t* valuesEnd = nullptr);
 
-// True when the complete record `record` (header-size varint first) has
-// from `fewestColumns` to as many values as the table has columns, its
-// values fit the columns (KindsFitShape) and its texts are well-formed
-// UTF-8 without NUL characters.
+// What every table asks of a complete record (header-size varint first)
+// before its kinds are compared: its values end exactly at its end and its
+// texts are well-formed UTF-8 without NUL characters. Checked once per
+// record, however many tables are then tried.
+struct SoundRecord {
+  RecordLayout layout;
+  std::size_t columnCount = 0;
+};
+std::optional<SoundRecord> CheckRecord(Bytes record);
+
+// True when the sound record has from `fewestColumns` to as many values as
+// the table has columns and its values fit the columns (KindsFitShape).
+bool SoundRecordFitsShape(Bytes record, const SoundRecord& sound, const TableShape& shape, std::size_t fewestColumns);
+
+// CheckRecord and SoundRecordFitsShape in one call.
 bool RecordFitsShape(Bytes record, const TableShape& shape, std::size_t fewestColumns);
 
 }  // namespace scrivel::sqlite
