@@ -127,6 +127,8 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
 
 bool IsValidUtf8(std::string_view text) { return WellFormedEnd(text, 0) == text.size(); }
 
+std::size_t WellFormedPrefixLength(std::string_view text) { return WellFormedEnd(text, 0); }
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -14,6 +14,9 @@ namespace scrivel {
 // above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// Length of the longest well-formed UTF-8 prefix of text.
+std::size_t WellFormedPrefixLength(std::string_view text);
+
 // Converts UTF-8 to UTF-16. Returns an empty string when text is empty or
 // not valid UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);

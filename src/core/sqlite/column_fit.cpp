@@ -48,7 +48,7 @@ ColumnFit FitOfNumber(const ColumnValue& value, ColumnAffinity affinity) {
 
 bool HasUnusualControlCharacter(Bytes text) {
   for (const std::uint8_t byte : text)
-    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return true;
+    if (IsUnusualControlByte(byte)) return true;
   return false;
 }
 

@@ -34,5 +34,7 @@ ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int colu
 // feed and carriage return: rare in real text, common when a reading is
 // shifted onto serial types or lengths.
 bool HasUnusualControlCharacter(Bytes text);
+// True for NUL and the control characters HasUnusualControlCharacter looks for.
+inline bool IsUnusualControlByte(std::uint8_t byte) { return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'; }
 
 }  // namespace scrivel::sqlite

@@ -19,7 +19,9 @@
 //   freelist-trunk  a freelist trunk page behind its       first the cells the entries of the old
 //                   leaf list                              cell pointer array behind the list
 //                                                          point at (header intact), then as
-//                                                          the gap
+//                                                          the gap; text right behind the list
+//                                                          is a former overflow page's: no cell
+//                                                          starts or ends inside it
 //   overflow        a record of any place above whose      its payload joined from the freed
 //                   payload spilled                        overflow pages the caller hands out
 //
@@ -33,9 +35,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/common/utf8.h"
 #include "core/sqlite/byte_ranges.h"
 #include "core/sqlite/cell_payload.h"
 #include "core/sqlite/cell_reading.h"
+#include "core/sqlite/column_fit.h"
 #include "core/sqlite/freed_cell_rebuild.h"
 #include "core/sqlite/record_normalize.h"
 #include "core/sqlite/sqlite_format.h"
@@ -50,6 +54,13 @@ namespace {
 // per page: in random-looking bytes (old compressed blobs) every second
 // offset looks like one, and each try weighs every table's hypotheses.
 constexpr int kMaxLeftoverTriesPerPage = 256;
+
+// A trunk page that was an overflow page keeps that page's payload behind
+// its leaf list. A former table leaf keeps there its old cell pointers,
+// zeros or a cell, whose bytes hold control characters (small serial types,
+// header sizes, pointer bytes) within a few bytes: a run this long of
+// printable well-formed text is payload.
+constexpr std::size_t kMinPayloadTextRun = 32;
 
 class PageCarver {
  public:
@@ -79,6 +90,13 @@ class PageCarver {
     const std::size_t maxLeaves = (m_area.end - std::min(m_area.end, fmt::kTrunkHeaderSize)) / fmt::kTrunkLeafEntrySize;
     const std::size_t listEnd = fmt::kTrunkHeaderSize + std::min<std::size_t>(*leafCount, maxLeaves) * fmt::kTrunkLeafEntrySize;
     m_taken.Add(0, listEnd);
+    const std::size_t textBegin = StaleLeafEntriesEnd(listEnd);
+    if (const std::size_t textEnd = PrintableTextEnd(textBegin); textEnd - textBegin >= kMinPayloadTextRun) {
+      // A former overflow page: text, and no old cell pointer array.
+      m_taken.Add(listEnd, textEnd);
+      ScanRegion(textEnd, m_area.end, RowSource::kFreelistTrunk);
+      return;
+    }
     const std::vector<std::size_t> oldCells = OldCellPointers(listEnd);
     m_area.ownerShape = TableOfOldCells(oldCells);
     for (const std::size_t offset : oldCells) {
@@ -199,6 +217,24 @@ class PageCarver {
       offsets.push_back(offset);
     }
     return offsets;
+  }
+
+  // Entries of a longer leaf list the trunk held before stay behind the
+  // list: page numbers, whose first byte is 0 below 2^24 pages. Returns one
+  // past the last of them.
+  std::size_t StaleLeafEntriesEnd(std::size_t listEnd) const {
+    std::size_t end = listEnd;
+    while (end + fmt::kTrunkLeafEntrySize <= m_area.end && m_area.page[end] == 0) end += fmt::kTrunkLeafEntrySize;
+    return end;
+  }
+
+  // One past the run of well-formed UTF-8 text without NUL or unusual
+  // control characters that starts at `begin`.
+  std::size_t PrintableTextEnd(std::size_t begin) const {
+    std::size_t end = begin;
+    while (end < m_area.end && !IsUnusualControlByte(m_area.page[end])) ++end;
+    const Bytes run = m_area.page.subspan(begin, end - begin);
+    return begin + WellFormedPrefixLength(std::string_view(reinterpret_cast<const char*>(run.data()), run.size()));
   }
 
   // The table most of the old cells hold a full row of: the leaf's own

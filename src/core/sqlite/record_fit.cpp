@@ -51,9 +51,18 @@ std::optional<SoundRecord> CheckRecord(Bytes record) {
   return SoundRecord{*layout, count};
 }
 
+// A sound record's values are known to lie inside it, so its kinds are
+// compared by serial type alone, without finding each value.
 bool SoundRecordFitsShape(Bytes record, const SoundRecord& sound, const TableShape& shape, std::size_t fewestColumns) {
-  return sound.columnCount >= fewestColumns && sound.columnCount <= shape.columns.size() &&
-         KindsFitShape(record, sound.layout, shape);
+  if (sound.columnCount < fewestColumns || sound.columnCount > shape.columns.size()) return false;
+  SerialTypeCursor types{record, sound.layout.typesBegin, sound.layout.typesEnd};
+  int column = sound.layout.firstColumn;
+  std::uint64_t serialType = 0;
+  while (types.Next(&serialType)) {
+    if (!KindFits(ColumnValue{serialType, {}}, shape, column)) return false;
+    ++column;
+  }
+  return true;
 }
 
 bool RecordFitsShape(Bytes record, const TableShape& shape, std::size_t fewestColumns) {

@@ -602,6 +602,33 @@ TEST(FreeSpaceCarverTest, ReadsEveryCellOfAFreelistTrunkPageThatWasALeaf) {
   }
 }
 
+TEST(FreeSpaceCarverTest, ReadsNoRowFromTheTextOfATrunkPageThatWasAnOverflowPage) {
+  // A 64 KiB overflow page full of a long text became a trunk: its header,
+  // two leaf entries and a stale third took the first 20 bytes. On pages
+  // this large nearly every pair of text bytes reads as an in-page offset,
+  // so the text is full of what looks like cell pointers and free-block
+  // headers; with an INTEGER PRIMARY KEY and texts and blobs to fill, many
+  // readings fit.
+  constexpr std::size_t kLargePage = 65536;
+  const TableShape shapes[] = {ShapeOf("CREATE TABLE documents(id INTEGER PRIMARY KEY, title TEXT, body TEXT, data BLOB)")};
+  const char* const words[] = {"north", "\xF0\x9F\x99\x82", "\xCE\xA9mega", "ok", "\xE6\x97\xA5\xE6\x9C\xAC", "river",
+                               "yellow", "stone", "caf\xC3\xA9", "zebra", "M\xC3\xA4rz", "seven", "lamp", "quartz"};
+  std::string text;
+  for (unsigned i = 0; text.size() < kLargePage; ++i)
+    text += std::string(words[i % std::size(words)]) + std::to_string(i * 7919 % 1000) + " ";
+  PageBuilder page(kLargePage);
+  page.PutBytes(0, std::vector<std::uint8_t>(text.begin(), text.begin() + kLargePage));
+  page.PutBytes(0, {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 13, 0, 0, 0, 6, 0, 0, 0, 21});  // next 0, leaves 13 and 6, stale 21
+  std::vector<CarvedRecord> records;
+  CarveInput input;
+  input.page = page.Page();
+  input.usableSize = kLargePage;
+  input.shapes = shapes;
+  input.ownerShape = -1;
+  CarveTrunkPage(input, &records);
+  for (const CarvedRecord& record : records) ADD_FAILURE() << "invented: " << Describe(RenderRecord(record.record));
+}
+
 TEST(FreeSpaceCarverTest, ReadsEveryCellOfARunInTheGap) {
   // Old cells in the unallocated gap, once one merged free block: the
   // first under its free-block header, a 2-byte fragment after the second.

@@ -8,8 +8,7 @@
 // goes missing, that few reported rows are invented, and that each deleted
 // row is reported once. The figures of every case are printed. Cases whose
 // -wal or -journal the engine does not read yet are measured only (the
-// test says so when it skips); the cases where the engine is known to
-// invent rows are listed in kKnownInventingFaults.
+// test says so when it skips).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,23 +74,6 @@ bool ReadsWhatTheCaseNeeds(const JsonValue& truth, const JsonValue& report) {
   return true;
 }
 
-// Cases where the engine is known to report invented rows today. Each is
-// printed, and the test fails once the case no longer invents, so that the
-// entry is removed.
-struct InventingFault {
-  const char* caseName;
-  const char* fault;
-};
-constexpr InventingFault kKnownInventingFaults[] = {
-    {"overflow-65536", "a record behind a freelist trunk page's leaf list comes out with shifted values"},
-};
-
-const char* KnownInventingFault(const std::string& caseName) {
-  for (const InventingFault& known : kKnownInventingFaults)
-    if (caseName == known.caseName) return known.fault;
-  return nullptr;
-}
-
 class RecoveryAccuracyTest : public ::testing::TestWithParam<DeletionClass> {
  protected:
   // The script runs once for all classes.
@@ -147,12 +129,7 @@ TEST_P(RecoveryAccuracyTest, FindsDeletedRowsAndInventsFew) {
     EXPECT_GE(score.Recall(), deletion.minRecall);
     const bool invents = score.InventedShare() > deletion.maxInvented ||
                          (truth.Member("secure_delete")->boolean && score.invented > 0);  // nothing to find, nothing made up
-    if (const char* fault = KnownInventingFault(caseName.text)) {
-      std::printf("[ known    ] %s: %s\n", caseName.text.c_str(), fault);
-      EXPECT_TRUE(invents) << "no longer invents rows: take it off kKnownInventingFaults";
-    } else {
-      EXPECT_FALSE(invents) << "invented rows: " << score.Summary();
-    }
+    EXPECT_FALSE(invents) << "invented rows: " << score.Summary();
   }
   EXPECT_GT(casesRun, 0u) << "the script wrote no case of " << deletion.history;
   if (!notReadYet.empty()) {
