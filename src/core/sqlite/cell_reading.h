@@ -15,6 +15,7 @@
 // rebuilt to. Bytes from `survivingEnd` on were overwritten by newer data.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -115,8 +116,15 @@ ShapeFit FitReading(Bytes page, const CellReading& reading, Bytes values, const 
 // past `end`. (Inline for the one-byte case: the carver asks at every
 // offset of the free space.)
 std::optional<Varint> ReadLongCompleteVarint(Bytes bytes, std::size_t offset, std::size_t end);
+// One- and two-byte varints, the most common, are read inline.
 inline std::optional<Varint> ReadCompleteVarint(Bytes bytes, std::size_t offset, std::size_t end) {
-  if (offset < end && offset < bytes.size() && bytes[offset] < 0x80) return Varint{bytes[offset], 1};
+  const std::size_t limit = std::min(end, bytes.size());
+  if (offset < limit) {
+    const std::uint8_t first = bytes[offset];
+    if (first < 0x80) return Varint{first, 1};
+    if (offset + 1 < limit && bytes[offset + 1] < 0x80)
+      return Varint{(std::uint64_t{first & 0x7Fu} << 7) | bytes[offset + 1], 2};
+  }
   return ReadLongCompleteVarint(bytes, offset, end);
 }
 

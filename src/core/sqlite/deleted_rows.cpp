@@ -67,6 +67,9 @@ constexpr std::uint8_t kRowIdFlag = 2;
 // small.
 constexpr std::size_t kMostPasses = 64;
 constexpr std::size_t kPickBlockBytes = std::size_t{4} << 10;
+// The parts of the keys and live hashes fill small blocks: a store holds
+// one of each part in memory while rows are added.
+constexpr std::size_t kPartBlockBytes = std::size_t{4} << 10;
 
 template <typename T>
 void PutField(std::uint8_t* out, T value) {
@@ -84,6 +87,26 @@ T FieldAt(Bytes bytes, std::size_t offset) {
 // Which of `passes` shares of the hash values `hash` falls in.
 std::size_t PassOf(std::uint64_t hash, std::size_t passes) {
   return static_cast<std::size_t>(((hash >> 32) * passes) >> 32);
+}
+
+// Which stream of keys or live hashes `hash` goes to: its top bits.
+constexpr int kPartShift = 60;  // 64 - log2(DeletedRowStore::kHashParts)
+static_assert(DeletedRowStore::kHashParts == std::size_t{1} << (64 - kPartShift));
+std::size_t PartOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> kPartShift); }
+
+// Whether part `part` holds hashes of pass `pass`: the passes of its
+// lowest and highest hash bound those of all it holds.
+bool PartMeetsPass(std::size_t part, std::size_t pass, std::size_t passes) {
+  const std::uint64_t lowest = std::uint64_t{part} << kPartShift;
+  const std::uint64_t highest = lowest | ((std::uint64_t{1} << kPartShift) - 1);
+  return PassOf(lowest, passes) <= pass && pass <= PassOf(highest, passes);
+}
+
+std::vector<SpillStream> PartStreams(SpillFile& spill) {
+  std::vector<SpillStream> parts;
+  parts.reserve(DeletedRowStore::kHashParts);
+  for (std::size_t i = 0; i < DeletedRowStore::kHashParts; ++i) parts.emplace_back(spill, kPartBlockBytes);
+  return parts;
 }
 
 std::uint64_t ValueKey(int column, const ColumnValue& value) {
@@ -175,6 +198,9 @@ class EntryReader {
 
 }  // namespace
 
+DeletedRowStore::DeletedRowStore(SpillFile& spill)
+    : m_entries(spill), m_keyParts(PartStreams(spill)), m_liveParts(PartStreams(spill)), m_spill(&spill) {}
+
 void DeletedRowStore::Add(const DeletedRow& row) {
   const std::uint64_t hash = RecordHash(row.record);
   std::vector<std::uint8_t>& entry = m_entryScratch;
@@ -186,7 +212,7 @@ void DeletedRowStore::Add(const DeletedRow& row) {
   PutField<std::int64_t>(&entry[10], row.rowId.value_or(0));
   entry.insert(entry.end(), row.record.begin(), row.record.end());
   const std::uint64_t place = m_entries.Append(entry);
-  m_keys.Append(EncodeKey(hash, place, row.rowId, RankOf(row.source, row.partial)));
+  m_keyParts[PartOf(hash)].Append(EncodeKey(hash, place, row.rowId, RankOf(row.source, row.partial)));
   ++m_entryCount;
   if (row.partial && m_partialHashes.insert(hash).second) {
     m_partials.push_back({hash, std::vector<std::uint8_t>(row.record.begin(), row.record.end())});
@@ -197,21 +223,27 @@ void DeletedRowStore::Add(const DeletedRow& row) {
 std::vector<DeletedRowStore::Key> DeletedRowStore::KeysOfPass(std::size_t pass, std::size_t passes) const {
   std::vector<Key> keys;
   keys.reserve(m_entryCount / passes + m_entryCount / passes / 8 + 16);  // hashes spread evenly
-  ForEachFixedRecord(m_keys, kKeySize, [&](Bytes bytes) {
-    const std::uint64_t hash = FieldAt<std::uint64_t>(bytes, 0);
-    if (PassOf(hash, passes) != pass) return;
-    keys.push_back({hash, FieldAt<std::uint64_t>(bytes, 8), FieldAt<std::int64_t>(bytes, 16), bytes[24], bytes[25] != 0});
-  });
+  for (std::size_t part = 0; part < kHashParts; ++part) {
+    if (!PartMeetsPass(part, pass, passes)) continue;
+    ForEachFixedRecord(m_keyParts[part], kKeySize, [&](Bytes bytes) {
+      const std::uint64_t hash = FieldAt<std::uint64_t>(bytes, 0);
+      if (PassOf(hash, passes) != pass) return;
+      keys.push_back({hash, FieldAt<std::uint64_t>(bytes, 8), FieldAt<std::int64_t>(bytes, 16), bytes[24], bytes[25] != 0});
+    });
+  }
   return keys;
 }
 
 std::vector<std::uint64_t> DeletedRowStore::LiveHashesOfPass(std::size_t pass, std::size_t passes) const {
   std::vector<std::uint64_t> hashes;
   hashes.reserve(m_liveCount / passes + m_liveCount / passes / 8 + 16);  // hashes spread evenly
-  ForEachFixedRecord(m_live, sizeof(std::uint64_t), [&](Bytes bytes) {
-    const std::uint64_t hash = FieldAt<std::uint64_t>(bytes, 0);
-    if (PassOf(hash, passes) == pass) hashes.push_back(hash);
-  });
+  for (std::size_t part = 0; part < kHashParts; ++part) {
+    if (!PartMeetsPass(part, pass, passes)) continue;
+    ForEachFixedRecord(m_liveParts[part], sizeof(std::uint64_t), [&](Bytes bytes) {
+      const std::uint64_t hash = FieldAt<std::uint64_t>(bytes, 0);
+      if (PassOf(hash, passes) == pass) hashes.push_back(hash);
+    });
+  }
   std::sort(hashes.begin(), hashes.end());
   return hashes;
 }
@@ -325,13 +357,13 @@ void DeletedRowStore::ForEach(const std::function<void(const DeletedRow&)>& visi
     }
     DeliverMerged(picks, visit);
   }
-  m_live.Clear();
+  for (SpillStream& part : m_liveParts) part.Clear();
   m_liveCount = 0;
 }
 
 void DeletedRowStore::FinishAdding() {
   m_entries.Seal();
-  m_keys.Seal();
+  for (SpillStream& part : m_keyParts) part.Seal();
 }
 
 void DeletedRowStore::IndexPartialRows() {
@@ -380,9 +412,10 @@ void DeletedRowStore::MarkPartialsCoveredBy(Bytes wholeRecord) {
 void DeletedRowStore::SeeLiveRow(Bytes liveRecord) {
   // Live rows matter only to a store that holds deleted rows.
   if (m_entryCount == 0) return;
-  std::array<std::uint8_t, sizeof(std::uint64_t)> hash{};
-  PutField<std::uint64_t>(hash.data(), RecordHash(liveRecord));
-  m_live.Append(hash);
+  const std::uint64_t hash = RecordHash(liveRecord);
+  std::array<std::uint8_t, sizeof(std::uint64_t)> bytes{};
+  PutField<std::uint64_t>(bytes.data(), hash);
+  m_liveParts[PartOf(hash)].Append(bytes);
   ++m_liveCount;
   if (!m_partials.empty()) MarkPartialsCoveredBy(liveRecord);
 }

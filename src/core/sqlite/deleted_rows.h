@@ -23,11 +23,15 @@
 //                                        (1), 25: row id known (1); 32 bytes
 //   live      live row seen              0: record hash (8)
 //
+// Keys and live hashes go to one of kHashParts streams each, by the top
+// bits of their hash.
+//
 // ForEach picks one key per record hash that is no live row's. It holds
 // about kPassBytes of keys and live hashes in memory at once: a store with
 // more is sorted out in several passes, each over one share of the hash
-// values, whose picks wait in the spill file until all are merged back into
-// the order of their places, so that the entries are read once, in order.
+// values (reading only the parts that share meets), whose picks wait in the
+// spill file until all are merged back into the order of their places, so
+// that the entries are read once, in order.
 #pragma once
 
 #include <cstddef>
@@ -62,8 +66,11 @@ class DeletedRowStore {
   // Memory ForEach gives one pass: 32 bytes per key, 8 per live row.
   static constexpr std::size_t kPassBytes = std::size_t{512} << 10;
 
+  // Streams of keys and of live hashes, each by a share of the hash values.
+  static constexpr std::size_t kHashParts = 16;
+
   // `spill` holds the records and must outlive the store.
-  explicit DeletedRowStore(SpillFile& spill) : m_entries(spill), m_keys(spill), m_live(spill), m_spill(&spill) {}
+  explicit DeletedRowStore(SpillFile& spill);
 
   void Add(const DeletedRow& row);
   // Writes out what waits in memory for the spill file; call when no more
@@ -108,8 +115,8 @@ class DeletedRowStore {
   void MarkPartialsCoveredBy(Bytes wholeRecord);
 
   SpillStream m_entries;
-  SpillStream m_keys;
-  SpillStream m_live;
+  std::vector<SpillStream> m_keyParts;   // kHashParts, by PartOf(hash)
+  std::vector<SpillStream> m_liveParts;  // kHashParts, by PartOf(hash)
   SpillFile* m_spill;
   std::size_t m_entryCount = 0;
   std::size_t m_liveCount = 0;
