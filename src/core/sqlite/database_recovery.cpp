@@ -153,6 +153,7 @@ struct DatabaseRecovery::State {
   std::vector<std::vector<std::size_t>> ownShapeTables;
   std::vector<std::uint8_t> page;
   std::vector<CarvedRecord> carved;
+  std::vector<int> fitting;  // scratch of TablesOfItsCount
 
   void ListTables();
   void PrepareShapes();
@@ -163,11 +164,12 @@ struct DatabaseRecovery::State {
   void CarveFreeSpace(Bytes page, std::uint32_t pageNumber, const PageHeader* header, int owner,
                       std::optional<RowSource> sourceOverride);
   void Keep(int table, const DeletedRow& row);
-  int TableForRecord(Bytes record, int owner, bool ownerSure) const;
-  std::vector<int> TablesOfItsCount(Bytes record) const;
-  std::vector<int> TablesOfItsCount(Bytes record, const SoundRecord& sound) const;
-  bool FitsSeveralTables(Bytes record) const;
-  int TableByLiveRanges(Bytes record) const;
+  int TableForRecord(Bytes record, int owner, bool ownerSure);
+  // Fills `fitting` (a scratch vector, most records meet one table).
+  const std::vector<int>& TablesOfItsCount(Bytes record);
+  const std::vector<int>& TablesOfItsCount(Bytes record, const SoundRecord& sound);
+  bool FitsSeveralTables(Bytes record);
+  int TableByLiveRanges(Bytes record);
   void SettleUndecided();
   void NoteDamage();
 };
@@ -240,32 +242,34 @@ void DatabaseRecovery::State::PrepareShapes() {
 // of exactly its column count that it fits; -1 when it fits none. An older
 // image's page may have belonged to another table then (a dropped one),
 // so its owner is not sure.
-int DatabaseRecovery::State::TableForRecord(Bytes record, int owner, bool ownerSure) const {
+int DatabaseRecovery::State::TableForRecord(Bytes record, int owner, bool ownerSure) {
   const auto sound = CheckRecord(record);
   if (!sound) return -1;
   if (owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount) {
     const TableShape& shape = tables[static_cast<std::size_t>(owner)].shape;
     if (SoundRecordFitsShape(record, *sound, shape, ownerSure ? 1 : shape.columns.size())) return owner;
   }
-  const std::vector<int> fitting = TablesOfItsCount(record, *sound);
-  return fitting.empty() ? -1 : fitting.front();
+  const std::vector<int>& tables = TablesOfItsCount(record, *sound);
+  return tables.empty() ? -1 : tables.front();
 }
 
 // True when the record fits more than one table of its column count.
-bool DatabaseRecovery::State::FitsSeveralTables(Bytes record) const {
+bool DatabaseRecovery::State::FitsSeveralTables(Bytes record) {
   const auto count = CountSerialTypes(record);
   const bool shared = count && std::find(sharedColumnCounts.begin(), sharedColumnCounts.end(), *count) != sharedColumnCounts.end();
   return shared && TablesOfItsCount(record).size() > 1;
 }
 
 // Every table of exactly the record's column count that it fits.
-std::vector<int> DatabaseRecovery::State::TablesOfItsCount(Bytes record) const {
+const std::vector<int>& DatabaseRecovery::State::TablesOfItsCount(Bytes record) {
   const auto sound = CheckRecord(record);
-  return sound ? TablesOfItsCount(record, *sound) : std::vector<int>{};
+  if (sound) return TablesOfItsCount(record, *sound);
+  fitting.clear();
+  return fitting;
 }
 
-std::vector<int> DatabaseRecovery::State::TablesOfItsCount(Bytes record, const SoundRecord& sound) const {
-  std::vector<int> fitting;
+const std::vector<int>& DatabaseRecovery::State::TablesOfItsCount(Bytes record, const SoundRecord& sound) {
+  fitting.clear();
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const TableShape& shape = tables[i].shape;
     if (!tables[i].withoutRowId && shape.columns.size() == sound.columnCount &&
@@ -277,7 +281,7 @@ std::vector<int> DatabaseRecovery::State::TablesOfItsCount(Bytes record, const S
 
 // Of the tables the record fits, the one whose live rows hold the numbers
 // closest to its own (live_value_ranges.h); the first on a tie.
-int DatabaseRecovery::State::TableByLiveRanges(Bytes record) const {
+int DatabaseRecovery::State::TableByLiveRanges(Bytes record) {
   int best = -1;
   int bestCloseness = -1;
   for (const int table : TablesOfItsCount(record)) {
@@ -318,12 +322,12 @@ int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumb
     if (owner < 0) {
       // A freed page's record that several tables could hold waits for the
       // live value ranges of every table.
-      const std::vector<int> fitting = TablesOfItsCount(cell.bytes);
-      if (fitting.size() > 1) {
+      const std::vector<int>& tablesFitting = TablesOfItsCount(cell.bytes);
+      if (tablesFitting.size() > 1) {
         undecided.Add(row);
         continue;
       }
-      if (!fitting.empty()) table = fitting.front();
+      if (!tablesFitting.empty()) table = tablesFitting.front();
     } else {
       table = TableForRecord(cell.bytes, owner, ownerSure);
     }

@@ -423,16 +423,6 @@ class FreedCellSearch {
 
 }  // namespace
 
-std::optional<std::size_t> LeftoverFreeBlockEnd(const CarveArea& area, std::size_t offset, std::size_t end) {
-  end = std::min(end, area.end);
-  const auto next = Read16(area.page, offset);
-  const auto size = Read16(area.page, offset + 2);
-  if (!next || !size || *size < kMinCellSize || offset + *size > end) return std::nullopt;
-  // Free blocks are chained in ascending order and never touch.
-  if (*next != 0 && (*next <= offset + *size || *next >= area.end)) return std::nullopt;
-  return offset + *size;
-}
-
 std::optional<CellReading> RebuildFreedCell(const CarveArea& area, std::size_t blockBegin, std::size_t blockEnd) {
   blockEnd = std::min(blockEnd, area.end);
   if (blockBegin + kMinCellSize > blockEnd) return std::nullopt;

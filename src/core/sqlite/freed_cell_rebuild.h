@@ -58,6 +58,8 @@
 #include <cstddef>
 #include <optional>
 
+#include <algorithm>
+
 #include "core/sqlite/cell_reading.h"
 
 namespace scrivel::sqlite {
@@ -67,7 +69,18 @@ std::optional<CellReading> RebuildFreedCell(const CarveArea& area, std::size_t b
 
 // When a free-block header an earlier free wrote (and a later merge left
 // behind) lies at `offset`: the end of the block it describes, which must
-// lie within `end`. Nothing otherwise.
-std::optional<std::size_t> LeftoverFreeBlockEnd(const CarveArea& area, std::size_t offset, std::size_t end);
+// lie within `end`. Nothing otherwise. Inline: scans ask at every offset.
+inline std::optional<std::size_t> LeftoverFreeBlockEnd(const CarveArea& area, std::size_t offset, std::size_t end) {
+  end = std::min(end, area.end);
+  // A block is 4 bytes at least, so its header lies inside `end` when the block does.
+  if (offset >= end || end - offset < kMinCellSize) return std::nullopt;
+  const Bytes page = area.page;
+  const std::size_t next = std::size_t{page[offset]} << 8 | page[offset + 1];  // inside: offset + 4 <= end <= page.size()
+  const std::size_t size = std::size_t{page[offset + 2]} << 8 | page[offset + 3];
+  if (size < kMinCellSize || size > end - offset) return std::nullopt;
+  // Free blocks are chained in ascending order and never touch.
+  if (next != 0 && (next <= offset + size || next >= area.end)) return std::nullopt;
+  return offset + size;
+}
 
 }  // namespace scrivel::sqlite

@@ -8,17 +8,19 @@ namespace scrivel::sqlite {
 
 namespace {
 
-// Whether column `column` of `shape` can hold `value` by its kind (see
-// KindsFitShape); columns the shape does not declare take anything.
-bool KindFits(const ColumnValue& value, const TableShape& shape, int column) {
+// Whether column `column` of `shape` can hold a value of `serialType` by
+// its kind (see KindsFitShape); columns the shape does not declare take
+// anything. The kind follows from the serial type alone.
+inline bool KindFits(std::uint64_t serialType, const TableShape& shape, int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= shape.affinities.size()) return true;
-  if (column == shape.rowIdColumn) return value.IsNull();
-  const bool number = value.IsInteger() || value.IsFloat();
+  if (column == shape.rowIdColumn) return serialType == 0;
+  const bool number = serialType >= 1 && serialType <= 9;  // integers, the real (7), the constants 0 and 1
+  const bool blob = serialType >= 12 && serialType % 2 == 0;
   switch (shape.affinities[static_cast<std::size_t>(column)]) {
     case ColumnAffinity::kText: return !number;
     case ColumnAffinity::kInteger:
     case ColumnAffinity::kReal:
-    case ColumnAffinity::kNumeric: return !value.IsBlob();
+    case ColumnAffinity::kNumeric: return !blob;
     case ColumnAffinity::kBlob: return true;
   }
   return true;
@@ -30,7 +32,7 @@ bool KindsFitShape(Bytes bytes, const RecordLayout& layout, const TableShape& sh
                    std::size_t* valuesEnd) {
   bool fits = true;
   const bool complete = ForEachColumn(bytes, layout, [&](int column, const ColumnValue& value) {
-    fits = fits && KindFits(value, shape, column);
+    fits = fits && KindFits(value.serialType, shape, column);
   }, valuesEnd);
   return complete && fits;
 }
@@ -59,7 +61,7 @@ bool SoundRecordFitsShape(Bytes record, const SoundRecord& sound, const TableSha
   int column = sound.layout.firstColumn;
   std::uint64_t serialType = 0;
   while (types.Next(&serialType)) {
-    if (!KindFits(ColumnValue{serialType, {}}, shape, column)) return false;
+    if (!KindFits(serialType, shape, column)) return false;
     ++column;
   }
   return true;
