@@ -51,7 +51,8 @@ ShapeFit FitReading(Bytes page, const CellReading& reading, Bytes values, const 
   bool fits = true;
   const bool complete = VisitReadingColumns(page, reading, values, [&](int column, const ColumnValue* value) {
     if (!value || !fits) return;
-    const ColumnFit columnFit = FitOfValue(*value, shape, column);
+    bool unusualText = false;
+    const ColumnFit columnFit = FitOfValue(*value, shape, column, &unusualText);
     if (columnFit == ColumnFit::kNo) {
       fits = false;
       return;
@@ -60,7 +61,7 @@ ShapeFit FitReading(Bytes page, const CellReading& reading, Bytes values, const 
     if (columnFit == ColumnFit::kTypical) ++fit.typicalCount;
     if (columnFit == ColumnFit::kPossible && !value->IsNull()) ++fit.possibleCount;
     if (!value->bytes.empty()) ++fit.valuesWithBytes;
-    if (value->IsText() && HasUnusualControlCharacter(value->bytes)) ++fit.unusualTexts;
+    if (unusualText) ++fit.unusualTexts;
   });
   // A reading whose values are all NULL, constants or odd says nothing of
   // the table (zeroed space reads so).

@@ -1,6 +1,8 @@
 #include "core/sqlite/column_fit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/common/utf8.h"
@@ -15,20 +17,21 @@ bool IsAllZero(Bytes bytes) {
   return true;
 }
 
-bool IsWellFormedText(Bytes bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return text.find('\0') == std::string_view::npos && IsValidUtf8(text);
-}
-
 // A real that an INTEGER or NUMERIC column would have stored as an integer.
 bool IsIntegral(double value) {
   return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.2e18;
 }
 
-ColumnFit FitOfText(const ColumnValue& value, ColumnAffinity affinity) {
-  if (!IsWellFormedText(value.bytes)) return ColumnFit::kNo;
+// Texts must be well-formed UTF-8 without NUL characters. NUL is one of
+// the unusual control characters, so it is looked for only in a text that
+// has one.
+ColumnFit FitOfText(const ColumnValue& value, ColumnAffinity affinity, bool* unusualText) {
+  const std::string_view text(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size());
+  const bool unusual = HasUnusualControlCharacter(value.bytes);
+  if (unusualText) *unusualText = unusual;
+  if ((unusual && text.find('\0') != std::string_view::npos) || !IsValidUtf8(text)) return ColumnFit::kNo;
   // Texts of one character are too easily read from other bytes.
-  if (HasUnusualControlCharacter(value.bytes) || value.bytes.size() < 2) return ColumnFit::kPossible;
+  if (unusual || value.bytes.size() < 2) return ColumnFit::kPossible;
   return affinity == ColumnAffinity::kText || affinity == ColumnAffinity::kBlob ? ColumnFit::kTypical
                                                                                  : ColumnFit::kPossible;
 }
@@ -47,12 +50,25 @@ ColumnFit FitOfNumber(const ColumnValue& value, ColumnAffinity affinity) {
 }  // namespace
 
 bool HasUnusualControlCharacter(Bytes text) {
-  for (const std::uint8_t byte : text)
-    if (IsUnusualControlByte(byte)) return true;
+  // Eight bytes at a time: a word none of whose bytes is below 0x20 holds
+  // no control character (the test is exact for a bound of at most 0x80).
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kEachByte * 0x20) & ~word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + sizeof word; ++j)
+      if (IsUnusualControlByte(text[j])) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (IsUnusualControlByte(text[i])) return true;
   return false;
 }
 
-ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int column) {
+ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int column, bool* unusualText) {
+  if (unusualText) *unusualText = false;
   const auto index = static_cast<std::size_t>(column);
   if (column == shape.rowIdColumn) return value.IsNull() ? ColumnFit::kTypical : ColumnFit::kNo;
   const ColumnAffinity affinity = index < shape.affinities.size() ? shape.affinities[index] : ColumnAffinity::kBlob;
@@ -61,7 +77,7 @@ ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int colu
     return notNull ? ColumnFit::kNo : ColumnFit::kPossible;
   }
   if (value.serialType == 10 || value.serialType == 11) return ColumnFit::kNo;
-  if (value.IsText()) return FitOfText(value, affinity);
+  if (value.IsText()) return FitOfText(value, affinity, unusualText);
   if (value.IsBlob()) {
     if (affinity == ColumnAffinity::kBlob) return ColumnFit::kTypical;
     // Zeros read as a blob are mostly never-written space.

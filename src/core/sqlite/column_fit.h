@@ -28,7 +28,9 @@ enum class ColumnFit {
 };
 
 // How well `value` fits column `column` (< shape.columns.size()) of `shape`.
-ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int column);
+// When given, `*unusualText` tells whether the value is a text with an
+// unusual control character (HasUnusualControlCharacter), found on the way.
+ColumnFit FitOfValue(const ColumnValue& value, const TableShape& shape, int column, bool* unusualText = nullptr);
 
 // True when a text value holds a control character other than tab, line
 // feed and carriage return: rare in real text, common when a reading is
