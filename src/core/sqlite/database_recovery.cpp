@@ -422,8 +422,12 @@ void DatabaseRecovery::State::Search() {
     const int owner = map.Owner(image.pageIndex);
     const std::uint32_t pageNumber = image.pageIndex + 1;
     if (static_cast<std::size_t>(owner) == liveTableCount) continue;  // the schema's own rows
-    ReadCellsOf(page, pageNumber, *header, image.source, owner, false);
-    CarveFreeSpace(page, pageNumber, &*header, owner, FreeSpaceSourceOfImage(image.source));
+    // The page may have belonged to another table then (one dropped since):
+    // its free space is searched as the page of the table its cells name,
+    // and as a free page when no cell names one (a table's new root keeps
+    // what the page's earlier tenant left).
+    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, owner, false);
+    CarveFreeSpace(page, pageNumber, &*header, imageOwner, FreeSpaceSourceOfImage(image.source));
   }
   // Sealed before and after the undecided records join them: only the
   // stores those go to hold a block in memory meanwhile.
