@@ -106,7 +106,10 @@ PageBuilder& PageBuilder::SetCellContentStart(std::uint16_t offset) {
 }
 
 PageBuilder& PageBuilder::SetCellPointer(std::size_t index, std::uint16_t offset) {
-  Put16(m_headerOffset + fmt::kLeafPageHeaderSize + index * fmt::kCellPointerSize, offset);
+  const std::uint8_t type = m_page.at(m_headerOffset + fmt::kPageTypeOffset);
+  const bool interior = type == fmt::kTableInteriorPage || type == fmt::kIndexInteriorPage;
+  const std::size_t headerSize = interior ? fmt::kInteriorPageHeaderSize : fmt::kLeafPageHeaderSize;
+  Put16(m_headerOffset + headerSize + index * fmt::kCellPointerSize, offset);
   return *this;
 }
 

@@ -39,6 +39,7 @@ class PageBuilder {
   PageBuilder& SetFirstFreeBlock(std::uint16_t offset);
   PageBuilder& SetCellCount(std::uint16_t count);
   PageBuilder& SetCellContentStart(std::uint16_t offset);
+  // Entry `index` of the cell pointer array, behind the header of the page's type.
   PageBuilder& SetCellPointer(std::size_t index, std::uint16_t offset);
   // Writes `cell` at `offset` (no pointer is set).
   PageBuilder& PutCell(std::size_t offset, const std::vector<std::uint8_t>& cell);

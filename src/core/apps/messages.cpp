@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/common/result_codes.h"
 #include "core/apps/assembly_index.h"
@@ -62,6 +63,20 @@ void ReadMessageTables(sqlite::DatabaseRecovery& sms, MessageTables* tables) {
   (void)DecodeRecoverableParts(sms, &tables->recoverableParts);
 }
 
+// A deleted message with the ROWID and GUID of a live one is an earlier
+// version of that message: an update (marking it read, say) leaves the old
+// record in free space. It is the live message, not a deleted one.
+void DropEarlierVersionsOfLiveMessages(std::vector<MessageItem>& messages) {
+  std::unordered_map<std::int32_t, std::string> liveGuids;
+  for (const MessageItem& message : messages)
+    if (!message.deleted && message.rowId != 0) liveGuids.emplace(message.rowId, message.guid);
+  std::erase_if(messages, [&](const MessageItem& message) {
+    if (!message.deleted || message.rowId == 0 || message.guid.empty()) return false;
+    const auto live = liveGuids.find(message.rowId);
+    return live != liveGuids.end() && live->second == message.guid;
+  });
+}
+
 constexpr int kSmsSteps = 4;           // reports after the four sms.db tables
 constexpr int kAddressBookSteps = 5;   // and one after the address book
 
@@ -115,6 +130,7 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
   if (reading.openResult = sms.Open(smsPath); reading.openResult) return reading;
   MessageTables tables;
   ReadMessageTables(sms, &tables);
+  DropEarlierVersionsOfLiveMessages(tables.messages);
   reading.highestRowId = HighestLiveRowId(tables.messages);
   reading.stepsRead = kSmsSteps;
   LinkAttachments(tables.attachments, tables.links);

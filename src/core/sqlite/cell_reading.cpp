@@ -152,7 +152,7 @@ std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t off
     // Only the page's own table is read with columns missing at the end,
     // and only from whole records with two values or more.
     const auto missing = static_cast<int>(shape.columns.size()) - reading.columnCount;
-    if (missing != 0 && !(owner && !reading.IsCut() && reading.columnCount >= 2)) continue;
+    if (missing != 0 && !(owner && area.shortOwnerRows && !reading.IsCut() && reading.columnCount >= 2)) continue;
     const ShapeFit fit = FitReading(page, reading, values, shape);
     if (!fit.fits) continue;
     if (reading.IsCut() && fit.survivingCount * 2 < reading.columnCount) continue;

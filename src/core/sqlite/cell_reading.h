@@ -47,6 +47,10 @@ struct CarveArea {
   // Serial types of the shortest live record of the page (a row written
   // before ALTER TABLE ADD COLUMN is shorter); 0 when the page has none.
   std::size_t liveColumnsMin = 0;
+  // Whether a record of the owner's table with columns missing at the end
+  // (written before ALTER TABLE ADD COLUMN) may lie here whole: not on an
+  // interior page, whose leftovers are too often another table's rows.
+  bool shortOwnerRows = true;
 };
 
 // CarveArea for `page`: the bound on header sizes follows from the widest

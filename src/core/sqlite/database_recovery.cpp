@@ -350,10 +350,12 @@ void DatabaseRecovery::State::CarveFreeSpace(Bytes pageBytes, std::uint32_t page
   FreelistOverflowPages overflow(reader, map);
   carved.clear();
   const CarveInput input{pageBytes, pageNumber, reader.UsableSize(), shapes, own ? 0 : -1, &overflow};
-  if (header) {
-    CarveLeafPage(input, *header, &carved);
-  } else {
+  if (!header) {
     CarveTrunkPage(input, &carved);
+  } else if (header->IsTableInterior()) {
+    CarveInteriorPage(input, *header, &carved);
+  } else {
+    CarveLeafPage(input, *header, &carved);
   }
   for (const CarvedRecord& record : carved) {
     if (!HoldsInformation(record.record)) continue;
@@ -380,7 +382,7 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   const PageRole role = map.Role(pageIndex);
   const bool tableLeaf = role == PageRole::kTableLeaf;
   const bool free = role == PageRole::kFreelistLeaf || role == PageRole::kUnused;
-  if (!tableLeaf && !free && role != PageRole::kFreelistTrunk) return;
+  if (!tableLeaf && !free && role != PageRole::kFreelistTrunk && role != PageRole::kTableInterior) return;
   const int owner = map.Owner(pageIndex);
   if (tableLeaf && static_cast<std::size_t>(owner) == liveTableCount) return;  // the schema's own pages: dropped_tables.h
   Bytes page;
@@ -394,6 +396,13 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
     return;
   }
   const auto header = ReadPageHeader(page, PageHeaderOffset(pageIndex));
+  if (role == PageRole::kTableInterior) {
+    // A live table's interior page: the cells of its days as a leaf.
+    const bool ownedInterior = header && header->IsTableInterior() && owner >= 0 &&
+                               static_cast<std::size_t>(owner) < liveTableCount;
+    if (ownedInterior) CarveFreeSpace(page, pageNumber, &*header, owner, std::nullopt);
+    return;
+  }
   if (!header || !header->IsTableLeaf()) return;  // an overflow page, an index page, or nothing
   // (A table leaf that a damaged index points at has no owning table.)
   const bool ownedLeaf = tableLeaf && owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount;

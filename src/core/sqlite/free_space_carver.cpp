@@ -25,6 +25,10 @@
 //   overflow        a record of any place above whose      its payload joined from the freed
 //                   payload spilled                        overflow pages the caller hands out
 //
+// A table interior page is searched like a leaf (its cells, a child pointer
+// and a rowid each, taken instead of leaf cells): a root page that was the
+// table's only leaf keeps that leaf's cells behind its own.
+//
 // Live cells, and every record carved, take their bytes: nothing is read
 // twice. A spilled record whose overflow chain breaks (a page that is not
 // free, a loop) keeps the values on its page and the ones the chain still
@@ -67,12 +71,20 @@ class PageCarver {
   PageCarver(const CarveInput& input, int ownerShape, std::vector<CarvedRecord>* out)
       : m_input(input), m_area(MakeCarveArea(input.page, input.usableSize, input.shapes, ownerShape)), m_out(out) {}
 
-  void CarveLeaf(const PageHeader& header) {
+  void CarveTablePage(const PageHeader& header) {
     const std::size_t arrayEnd = header.CellPointerArrayEnd();
     if (arrayEnd >= m_area.end) return;
     m_taken.Add(0, arrayEnd);  // page header and cell pointer array
-    const std::size_t liveEnd = TakeLiveCells(header);
-    CarveFreeBlockChain(header, arrayEnd);
+    const bool leaf = header.IsTableLeaf();
+    m_area.shortOwnerRows = leaf;
+    const std::size_t liveEnd = leaf ? TakeLiveCells(header) : TakeInteriorCells(header);
+    // An interior page's free blocks held its own cells (child pointers and
+    // rowids), never records.
+    if (leaf) {
+      CarveFreeBlockChain(header, arrayEnd);
+    } else {
+      TakeFreeBlockChain(header, arrayEnd);
+    }
     CarveStalePointers(header, arrayEnd);
     const std::size_t contentStart = std::clamp(header.cellContentStart, arrayEnd, m_area.end);
     ScanRegion(arrayEnd, contentStart, RowSource::kGap);
@@ -123,6 +135,24 @@ class PageCarver {
     return lastEnd;
   }
 
+  // Marks the bytes of every cell of a table interior page taken (a 4-byte
+  // child page number, then the rowid varint); returns one past the end of
+  // the cell that ends last.
+  std::size_t TakeInteriorCells(const PageHeader& header) {
+    std::size_t lastEnd = 0;
+    const std::size_t arrayEnd = header.CellPointerArrayEnd();
+    for (std::size_t entry = header.cellPointerArrayOffset; entry < arrayEnd; entry += fmt::kCellPointerSize) {
+      const std::size_t offset = *Read16(m_area.page, entry);  // inside: the header's cell count fits the page
+      if (offset < arrayEnd || offset >= m_area.end) continue;  // damaged: points into the header or past the page
+      const std::size_t keyOffset = offset + fmt::kChildPointerSize;
+      const auto key = ReadCompleteVarint(m_area.page, keyOffset, m_area.end);
+      const std::size_t end = std::min(keyOffset + (key ? key->size : 0), m_area.end);
+      m_taken.Add(offset, end);
+      lastEnd = std::max(lastEnd, end);
+    }
+    return lastEnd;
+  }
+
   // One past the last byte of the live cell at `offset` (4 bytes when its
   // varints are damaged).
   std::size_t LiveCellEnd(std::size_t offset) {
@@ -155,25 +185,35 @@ class PageCarver {
     return columns;
   }
 
-  // The free-block chain: each block must lie behind the previous one, so
-  // a chain that loops or points back ends, as does one that points into
-  // the page header or past the page; a block over a live cell is passed
-  // over.
-  void CarveFreeBlockChain(const PageHeader& header, std::size_t arrayEnd) {
+  // Calls `visit(begin, end)` for each block of the free-block chain: each
+  // block must lie behind the previous one, so a chain that loops or points
+  // back ends, as does one that points into the page header or past the page.
+  template <typename Visit>
+  void WalkFreeBlockChain(const PageHeader& header, std::size_t arrayEnd, Visit&& visit) {
     std::size_t previousEnd = 0;
     for (std::size_t block = header.firstFreeBlock; block != 0;) {
       if (block < previousEnd || block < arrayEnd) return;
       const auto next = Read16(m_area.page, block);
       const auto size = Read16(m_area.page, block + 2);
       if (!next || !size || *size < fmt::kFreeBlockHeaderSize || block + *size > m_area.end) return;
-      const std::size_t end = block + *size;
-      if (!m_taken.Overlaps(block, end)) {
-        CarveFreedRun(block, end, RowSource::kFreeBlock);
-        m_taken.Add(block, end);
-      }
-      previousEnd = end;
+      visit(block, block + *size);
+      previousEnd = block + *size;
       block = *next;
     }
+  }
+
+  // The cells of each free block; a block over a live cell is passed over.
+  void CarveFreeBlockChain(const PageHeader& header, std::size_t arrayEnd) {
+    WalkFreeBlockChain(header, arrayEnd, [&](std::size_t begin, std::size_t end) {
+      if (m_taken.Overlaps(begin, end)) return;
+      CarveFreedRun(begin, end, RowSource::kFreeBlock);
+      m_taken.Add(begin, end);
+    });
+  }
+
+  // Marks the blocks of the free-block chain taken, unsearched.
+  void TakeFreeBlockChain(const PageHeader& header, std::size_t arrayEnd) {
+    WalkFreeBlockChain(header, arrayEnd, [&](std::size_t begin, std::size_t end) { m_taken.Add(begin, end); });
   }
 
   // Cells of a free block (or of a leftover free-block header found by a
@@ -383,7 +423,12 @@ class PageCarver {
 
 void CarveLeafPage(const CarveInput& input, const PageHeader& header, std::vector<CarvedRecord>* out) {
   if (!header.IsTableLeaf() || input.usableSize == 0) return;
-  PageCarver(input, input.ownerShape, out).CarveLeaf(header);
+  PageCarver(input, input.ownerShape, out).CarveTablePage(header);
+}
+
+void CarveInteriorPage(const CarveInput& input, const PageHeader& header, std::vector<CarvedRecord>* out) {
+  if (!header.IsTableInterior() || input.usableSize == 0) return;
+  PageCarver(input, input.ownerShape, out).CarveTablePage(header);
 }
 
 void CarveTrunkPage(const CarveInput& input, std::vector<CarvedRecord>* out) {

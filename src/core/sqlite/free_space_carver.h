@@ -54,6 +54,11 @@ struct CarvedRecord {
 // behind the last cell, stale cell pointers). Appends to `out`.
 void CarveLeafPage(const CarveInput& input, const PageHeader& header, std::vector<CarvedRecord>* out);
 
+// Deleted records in the free space of a table b-tree interior page: a
+// table's root page was its only leaf until the table outgrew it, and keeps
+// the cells it held then behind its child pointers (found as on a leaf).
+void CarveInteriorPage(const CarveInput& input, const PageHeader& header, std::vector<CarvedRecord>* out);
+
 // Deleted records behind the leaf list of a freelist trunk page (its first
 // 8 bytes and the leaf list overwrote the start of what the page held).
 // When the page was a table leaf, the surviving entries of its cell pointer

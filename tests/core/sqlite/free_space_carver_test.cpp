@@ -602,6 +602,42 @@ TEST(FreeSpaceCarverTest, ReadsEveryCellOfAFreelistTrunkPageThatWasALeaf) {
   }
 }
 
+TEST(FreeSpaceCarverTest, ReadsTheRowsARootPageKeptFromItsDaysAsALeaf) {
+  // A root leaf of table v held six rows, the third freed; the table grew,
+  // its rows moved to child pages and the root became an interior page
+  // whose header, cell pointers and cells (child page, rowid) overwrote the
+  // first and the last of the old cells. The others are still whole.
+  const TableShape shapes[] = {ShapeOf("CREATE TABLE v(a INTEGER, b TEXT)")};
+  PageBuilder page(kPageSize);
+  std::size_t offset = kPageSize;
+  std::vector<std::size_t> cellOffsets;
+  for (int i = 0; i < 6; ++i) {
+    const auto cell = EncodeTableLeafCell(i + 1, {TestValue::Integer(100 + i), TestValue::Text("old row " + std::to_string(i))});
+    offset -= cell.size();
+    page.PutCell(offset, cell);
+    cellOffsets.push_back(offset);
+  }
+  page.PutFreeBlock(cellOffsets[2], 0, static_cast<std::uint16_t>(cellOffsets[1] - cellOffsets[2]));
+  page.SetPageType(fmt::kTableInteriorPage).SetFirstFreeBlock(0).SetCellCount(2);
+  // Interior cells at the page's end, over old row 0: child page 7 up to rowid 40, child 8 up to 90.
+  page.PutBytes(kPageSize - 10, {0, 0, 0, 7, 40, 0, 0, 0, 8, 90});
+  page.SetCellPointer(0, static_cast<std::uint16_t>(kPageSize - 10)).SetCellPointer(1, static_cast<std::uint16_t>(kPageSize - 5));
+  page.SetCellContentStart(static_cast<std::uint16_t>(kPageSize - 10));
+  page.PutBytes(8, {0, 0, 0, 9});  // the right-most child
+  page.PutBytes(cellOffsets[5], std::vector<std::uint8_t>(4, 0xEE));  // the old row 5 lost its first bytes
+
+  CarveInput input;
+  input.page = page.Page();
+  input.usableSize = kPageSize;
+  input.shapes = shapes;
+  input.ownerShape = 0;
+  const auto header = ReadPageHeader(input.page, 0);
+  ASSERT_TRUE(header.has_value());
+  std::vector<CarvedRecord> records;
+  CarveInteriorPage(input, *header, &records);
+  EXPECT_EQ(CarvedTexts(records), (std::set<std::string>{"t:old row 1", "t:old row 2", "t:old row 3", "t:old row 4"}));
+}
+
 TEST(FreeSpaceCarverTest, ReadsNoRowFromTheTextOfATrunkPageThatWasAnOverflowPage) {
   // A 64 KiB overflow page full of a long text became a trunk: its header,
   // two leaf entries and a stale third took the first 20 bytes. On pages

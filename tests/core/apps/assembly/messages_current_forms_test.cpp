@@ -4,9 +4,11 @@
 // attributedBody, an edited and an unsent message.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +106,42 @@ TEST(MarkRecentlyDeleted, MarksLiveRowsAndRestoresMissingOnesFromTheirParts) {
 }
 
 fixtures::SqlValue Archived(std::string_view text) { return fixtures::Blob{fixtures::TypedstreamArchive(text)}; }
+
+TEST(ReadMessages, AnEarlierVersionOfALiveMessageIsNoDeletedMessage) {
+  // Three messages on the root page of "message"; the third is marked read
+  // after the table outgrew the root, so the root, now an interior page,
+  // keeps the third's earlier version whole (rowid and GUID included).
+  using namespace fixtures;
+  const TemporaryFolder folder("earlier-version-sms");
+  const auto path = folder.Path() / "sms.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string schema(EmbeddedSchema("sms-ios16-published-columns.sql"));
+  const std::string sequence = "CREATE TABLE sqlite_sequence(name,seq);";  // the library makes it itself
+  ASSERT_NE(schema.find(sequence), std::string::npos);
+  schema.erase(schema.find(sequence), sequence.size());
+  std::string sql = "PRAGMA secure_delete = OFF; PRAGMA page_size = 1024;" + schema +
+                    "INSERT INTO handle(ROWID, id, service) VALUES (1, '+15550001111', 'SMS');";
+  for (int i = 1; i <= 60; ++i) {
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "%08d-AAAA-BBBB-CCCC-DDDDDDDDDDDD", i);  // a deleted row needs a whole GUID
+    sql += "INSERT INTO message(ROWID, guid, text, handle_id, date) VALUES (" + std::to_string(i) + ", '" + guid +
+           "', 'message number " + std::to_string(i) + "', 1, " + std::to_string(i) + ");";
+  }
+  sql += "UPDATE message SET is_read = 1, date_read = 99 WHERE ROWID = 3;";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  const MessagesReading reading = ReadMessages((folder.Path() / "no-address-book").string(), path.string());
+  ASSERT_FALSE(reading.openResult);
+  std::size_t live = 0;
+  for (const auto& [handle, list] : reading.byHandle)
+    for (const MessageItem& message : list) {
+      EXPECT_FALSE(message.deleted) << message.text;
+      if (!message.deleted) ++live;
+    }
+  EXPECT_EQ(live, 60u);
+}
 
 TEST(ReadMessages, CurrentDatabaseWithoutChatTables) {
   ::setenv("TZ", "UTC", 1);

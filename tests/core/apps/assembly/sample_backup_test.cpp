@@ -214,7 +214,7 @@ TEST_F(SampleBackup, MessagesCarryPartnerNameAttachmentAndDate) {
   for (const MessageItem* message : deleted) {
     EXPECT_EQ(deletedTexts.count(message->text), 1u) << message->text;
     if (message->rowId != 0) {
-      EXPECT_EQ(deletedById[message->rowId], message->text);
+      EXPECT_EQ(deletedById[message->rowId], message->text) << "rowid " << message->rowId;
     }
   }
 }
