@@ -74,12 +74,12 @@ namespace {
 // Texts at least this long speak for a record that fits no table.
 constexpr std::size_t kMinLostAndFoundText = 3;
 
-// A record that fits no table is kept only when it looks like data: two
-// columns or more, every value whole, every text well-formed without
-// control characters, and one text of three characters or more (numbers
-// alone turn up in random bytes too often).
-bool LooksLikeData(Bytes page, const CellReading& reading, Bytes values) {
-  if (reading.columnCount < 2) return false;
+// Whether a record that fits no table is kept (LostAndFound): two columns
+// or more, every value whole, every text well-formed without control
+// characters and, unless a pointer named the cell, one text of three
+// characters or more.
+bool KeptAsLostAndFound(Bytes page, const CellReading& reading, Bytes values, LostAndFound rule) {
+  if (rule == LostAndFound::kNone || reading.columnCount < 2) return false;
   bool hasText = false;
   bool clean = true;
   VisitReadingColumns(page, reading, values, [&](int, const ColumnValue* value) {
@@ -91,12 +91,13 @@ bool LooksLikeData(Bytes page, const CellReading& reading, Bytes values) {
     if (FitOfValue(*value, TableShape{}, 0) == ColumnFit::kNo || HasUnusualControlCharacter(value->bytes)) clean = false;
     if (value->bytes.size() >= kMinLostAndFoundText) hasText = true;
   });
-  return hasText && clean;
+  return clean && (hasText || rule == LostAndFound::kNamedByPointer);
 }
 
 }  // namespace
 
-std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t offset, std::size_t end, bool lostAndFound) {
+std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t offset, std::size_t end,
+                                          LostAndFound lostAndFound) {
   const Bytes page = area.page;
   end = std::min(end, area.end);
   const auto payloadSize = ReadCompleteVarint(page, offset, end);
@@ -164,7 +165,7 @@ std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t off
   }
   reading.score = bestScore;
   if (reading.shape >= 0) return reading;
-  if (!lostAndFound || reading.IsCut() || !LooksLikeData(page, reading, values)) return std::nullopt;
+  if (reading.IsCut() || !KeptAsLostAndFound(page, reading, values, lostAndFound)) return std::nullopt;
   return reading;
 }
 

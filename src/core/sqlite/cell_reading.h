@@ -139,12 +139,19 @@ inline std::optional<Varint> ReadCompleteVarint(Bytes bytes, std::size_t offset,
 // give. The cell's shape is the best-fitting table with that many columns
 // (or, for the page's own table, fewer: a row written before ALTER TABLE
 // ADD COLUMN, its record kept as short as it was);
-// with `lostAndFound` a consistent record that fits none is read with
-// shape -1 when it looks like data (two columns or more, texts without
-// control characters, one of them three characters long or more). A cell cut
-// by `end` is read when its header lies before `end` and it fits a table
-// with at least half its values whole.
-std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t offset, std::size_t end, bool lostAndFound);
+// a consistent record that fits none is read with shape -1 as `lostAndFound`
+// allows (LostAndFound). A cell cut by `end` is read when its header lies
+// before `end` and it fits a table with at least half its values whole.
+// Which whole records that fit no table a reading keeps (shape -1): each
+// has two columns or more and texts without control characters, and
+//   kNone            none
+//   kLooksLikeData   one text of three characters or more besides (numbers
+//                    alone turn up in random bytes too often)
+//   kNamedByPointer  no more: a cell pointer array that holds (most of its
+//                    entries name consistent records) named the cell
+enum class LostAndFound { kNone, kLooksLikeData, kNamedByPointer };
+std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t offset, std::size_t end,
+                                          LostAndFound lostAndFound);
 
 // ---- Implementation details below; clients ignore them. ----
 

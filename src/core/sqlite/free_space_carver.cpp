@@ -102,18 +102,20 @@ class PageCarver {
     const std::size_t maxLeaves = (m_area.end - std::min(m_area.end, fmt::kTrunkHeaderSize)) / fmt::kTrunkLeafEntrySize;
     const std::size_t listEnd = fmt::kTrunkHeaderSize + std::min<std::size_t>(*leafCount, maxLeaves) * fmt::kTrunkLeafEntrySize;
     m_taken.Add(0, listEnd);
-    const std::size_t textBegin = StaleLeafEntriesEnd(listEnd);
-    if (const std::size_t textEnd = PrintableTextEnd(textBegin); textEnd - textBegin >= kMinPayloadTextRun) {
+    const std::size_t behindStaleEntries = StaleLeafEntriesEnd(listEnd);
+    if (const std::size_t textEnd = PrintableTextEnd(behindStaleEntries); textEnd - behindStaleEntries >= kMinPayloadTextRun) {
       // A former overflow page: text, and no old cell pointer array.
       m_taken.Add(listEnd, textEnd);
       ScanRegion(textEnd, m_area.end, RowSource::kFreelistTrunk);
       return;
     }
-    const std::vector<std::size_t> oldCells = OldCellPointers(listEnd);
+    // The old cell pointer array goes on behind the stale leaf entries.
+    const std::vector<std::size_t> oldCells = OldCellPointers(behindStaleEntries);
     m_area.ownerShape = TableOfOldCells(oldCells);
+    const LostAndFound rule = PointersHold(oldCells) ? LostAndFound::kNamedByPointer : LostAndFound::kLooksLikeData;
     for (const std::size_t offset : oldCells) {
       if (m_taken.SkipTaken(offset) != offset) continue;
-      if (const auto reading = ReadIntactCell(m_area, offset, m_taken.NextTaken(offset, m_area.end), true))
+      if (const auto reading = ReadIntactCell(m_area, offset, m_taken.NextTaken(offset, m_area.end), rule))
         Emit(*reading, RowSource::kFreelistTrunk);
     }
     ScanRegion(listEnd, m_area.end, RowSource::kFreelistTrunk);
@@ -223,7 +225,7 @@ class PageCarver {
     std::size_t bound = end;  // the end of the block that starts at `offset`
     while (offset + kMinCellSize <= end) {
       std::optional<CellReading> reading;
-      if (offset != begin) reading = ReadIntactCell(m_area, offset, end, true);
+      if (offset != begin) reading = ReadIntactCell(m_area, offset, end, LostAndFound::kLooksLikeData);
       if (!reading) reading = RebuildFreedCell(m_area, offset, bound);
       if (!reading || !Emit(*reading, source)) break;
       offset = reading->IsCut() ? end : reading->cellEnd;
@@ -240,7 +242,7 @@ class PageCarver {
       const std::size_t offset = *Read16(m_area.page, entry);  // inside: entry + 2 <= arrayLimit <= end
       if (offset < arrayEnd || offset + kMinCellSize > m_area.end) break;  // past the stale entries
       if (m_taken.SkipTaken(offset) != offset) continue;
-      if (const auto reading = ReadIntactCell(m_area, offset, m_taken.NextTaken(offset, m_area.end), true))
+      if (const auto reading = ReadIntactCell(m_area, offset, m_taken.NextTaken(offset, m_area.end), LostAndFound::kLooksLikeData))
         Emit(*reading, RowSource::kStalePointer);
     }
   }
@@ -277,13 +279,22 @@ class PageCarver {
     return begin + WellFormedPrefixLength(std::string_view(reinterpret_cast<const char*>(run.data()), run.size()));
   }
 
+  // Whether most of the cell pointers in `offsets` name consistent records:
+  // then the array is one, and what it names are cells.
+  bool PointersHold(const std::vector<std::size_t>& offsets) const {
+    std::size_t consistent = 0;
+    for (const std::size_t offset : offsets)
+      if (ReadIntactCell(m_area, offset, m_area.end, LostAndFound::kNamedByPointer)) ++consistent;
+    return !offsets.empty() && consistent * 2 > offsets.size();
+  }
+
   // The table most of the old cells hold a full row of: the leaf's own
   // table, whose rows written before ALTER TABLE ADD COLUMN are read
   // short as well. -1 when none fits.
   int TableOfOldCells(const std::vector<std::size_t>& offsets) const {
     std::vector<int> votes(m_area.shapes.size());
     for (const std::size_t offset : offsets)
-      if (const auto reading = ReadIntactCell(m_area, offset, m_area.end, false); reading && reading->shape >= 0)
+      if (const auto reading = ReadIntactCell(m_area, offset, m_area.end, LostAndFound::kNone); reading && reading->shape >= 0)
         ++votes[static_cast<std::size_t>(reading->shape)];
     const auto most = std::max_element(votes.begin(), votes.end());
     return most == votes.end() || *most == 0 ? -1 : static_cast<int>(most - votes.begin());
@@ -314,7 +325,7 @@ class PageCarver {
         ++offset;
         continue;
       }
-      if (const auto reading = ReadIntactCell(m_area, offset, limit, true); reading && Emit(*reading, source)) {
+      if (const auto reading = ReadIntactCell(m_area, offset, limit, LostAndFound::kLooksLikeData); reading && Emit(*reading, source)) {
         moveTo(std::max(reading->IsCut() ? limit : reading->cellEnd, offset + 1));
         continue;
       }
@@ -344,7 +355,7 @@ class PageCarver {
   // returns where the run stopped.
   std::size_t CarveFreedRunBehind(std::size_t offset, std::size_t end, RowSource source) {
     while (offset + kMinCellSize <= end) {
-      std::optional<CellReading> reading = ReadIntactCell(m_area, offset, end, true);
+      std::optional<CellReading> reading = ReadIntactCell(m_area, offset, end, LostAndFound::kLooksLikeData);
       if (!reading) {
         const auto bound = LeftoverFreeBlockEnd(m_area, offset, end);
         if (bound) reading = RebuildFreedCell(m_area, offset, *bound);

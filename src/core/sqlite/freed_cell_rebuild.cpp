@@ -397,7 +397,7 @@ class FreedCellSearch {
   bool NextFreedCellAt(std::size_t offset) {
     const std::size_t index = offset - m_begin;
     if (index < m_nextCellKnown.size() && m_nextCellKnown[index] != kUnknown) return m_nextCellKnown[index] == kYes;
-    const bool follows = LeftoverFreeBlockEnd(m_area, offset, m_end) || ReadIntactCell(m_area, offset, m_end, false);
+    const bool follows = LeftoverFreeBlockEnd(m_area, offset, m_end) || ReadIntactCell(m_area, offset, m_end, LostAndFound::kNone);
     if (index < m_nextCellKnown.size()) m_nextCellKnown[index] = follows ? kYes : kNo;
     return follows;
   }

@@ -602,6 +602,32 @@ TEST(FreeSpaceCarverTest, ReadsEveryCellOfAFreelistTrunkPageThatWasALeaf) {
   }
 }
 
+TEST(FreeSpaceCarverTest, ReadsTheCellsATrunkPageNamesBehindStaleLeafEntries) {
+  // A leaf of a table whose CREATE TABLE is gone became a freelist trunk.
+  // Its list held two leaves once and holds one now: the stale second entry
+  // lies between the list and what is left of the leaf's cell pointer array.
+  // The cells it names hold numbers and one-letter texts, no table fits
+  // them, and the array they are named by vouches for them.
+  PageBuilder page(kPageSize);
+  std::size_t offset = kPageSize;
+  std::set<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    const std::string letter(1, static_cast<char>('a' + i));
+    const auto cell = EncodeTableLeafCell(i + 1, {TestValue::Integer(-1000 * i - 7), TestValue::Text(letter)});
+    offset -= cell.size();
+    page.PutCell(offset, cell).SetCellPointer(static_cast<std::size_t>(i), static_cast<std::uint16_t>(offset));
+    if (i >= 4) expected.insert("t:" + letter);  // the first four pointers lie under the list and the stale entry
+  }
+  page.PutBytes(0, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 12});  // one leaf (page 9), stale entry: page 12
+  std::vector<CarvedRecord> records;
+  CarveInput input;
+  input.page = page.Page();
+  input.usableSize = kPageSize;
+  input.ownerShape = -1;
+  CarveTrunkPage(input, &records);
+  EXPECT_EQ(CarvedTexts(records), expected);
+}
+
 TEST(FreeSpaceCarverTest, ReadsTheRowsARootPageKeptFromItsDaysAsALeaf) {
   // A root leaf of table v held six rows, the third freed; the table grew,
   // its rows moved to child pages and the root became an interior page
