@@ -140,16 +140,16 @@ TEST_P(RecoveryAccuracyTest, FindsDeletedRowsAndInventsFew) {
   }
 }
 
-// Recall thresholds sit just under what the recovery engine reached on its
-// first full run of these histories (its lowest case per class); the
-// invented bound is the same for all classes.
+// Recall thresholds sit just under what the recovery engine reaches (its
+// lowest case per class, every page size); the invented bound is the same
+// for all classes.
 INSTANTIATE_TEST_SUITE_P(Histories, RecoveryAccuracyTest,
-                         ::testing::Values(DeletionClass{"single", 0.95, 0.04},
-                                           DeletionClass{"runs", 0.90, 0.04},
-                                           DeletionClass{"every-other", 0.85, 0.04},
-                                           DeletionClass{"updates", 0.80, 0.04},
-                                           DeletionClass{"drop-reuse", 0.95, 0.04},
-                                           DeletionClass{"overflow", 0.85, 0.04}),
+                         ::testing::Values(DeletionClass{"single", 0.97, 0.04},
+                                           DeletionClass{"runs", 0.95, 0.04},
+                                           DeletionClass{"every-other", 0.95, 0.04},
+                                           DeletionClass{"updates", 0.92, 0.04},
+                                           DeletionClass{"drop-reuse", 0.98, 0.04},
+                                           DeletionClass{"overflow", 0.95, 0.04}),
                          [](const ::testing::TestParamInfo<DeletionClass>& info) {
                            std::string name = info.param.history;
                            for (char& c : name)
