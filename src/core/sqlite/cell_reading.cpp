@@ -153,7 +153,8 @@ std::optional<CellReading> ReadIntactCell(const CarveArea& area, std::size_t off
     // Only the page's own table is read with columns missing at the end,
     // and only from whole records with two values or more.
     const auto missing = static_cast<int>(shape.columns.size()) - reading.columnCount;
-    if (missing != 0 && !(owner && area.shortOwnerRows && !reading.IsCut() && reading.columnCount >= 2)) continue;
+    const bool shortOwnerRow = owner && !reading.IsCut() && static_cast<std::size_t>(reading.columnCount) >= area.fewestOwnerColumns;
+    if (missing != 0 && !shortOwnerRow) continue;
     const ShapeFit fit = FitReading(page, reading, values, shape);
     if (!fit.fits) continue;
     if (reading.IsCut() && fit.survivingCount * 2 < reading.columnCount) continue;

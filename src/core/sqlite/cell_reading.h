@@ -47,10 +47,12 @@ struct CarveArea {
   // Serial types of the shortest live record of the page (a row written
   // before ALTER TABLE ADD COLUMN is shorter); 0 when the page has none.
   std::size_t liveColumnsMin = 0;
-  // Whether a record of the owner's table with columns missing at the end
-  // (written before ALTER TABLE ADD COLUMN) may lie here whole: not on an
-  // interior page, whose leftovers are too often another table's rows.
-  bool shortOwnerRows = true;
+  // The fewest columns an intact record of the owner's table is read with:
+  // a row written before ALTER TABLE ADD COLUMN has fewer than the table
+  // declares. On a leaf, only as few as its shortest live record (no short
+  // row without one beside it: another table's rows read so too often); on
+  // an interior page none; on a trunk page, whose live cells are gone, two.
+  std::size_t fewestOwnerColumns = 2;
 };
 
 // CarveArea for `page`: the bound on header sizes follows from the widest

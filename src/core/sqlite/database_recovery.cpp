@@ -169,7 +169,7 @@ struct DatabaseRecovery::State {
   const std::vector<int>& TablesOfItsCount(Bytes record);
   const std::vector<int>& TablesOfItsCount(Bytes record, const SoundRecord& sound);
   bool FitsSeveralTables(Bytes record);
-  int TableOfUnscoredRecord(Bytes record, int owner);
+  int TableOfUnscoredRecord(Bytes record);
   int TableByLiveRanges(Bytes record);
   void SettleUndecided();
   void NoteDamage();
@@ -263,15 +263,12 @@ bool DatabaseRecovery::State::FitsSeveralTables(Bytes record) {
 
 // The table a whole record that the carver's scores gave to none belongs
 // to by the rule cells of freed pages are read by (TablesOfItsCount): the
-// one table it fits; on the page of table `owner`, another table only when
-// every value is of its column's own kind. -1 otherwise. A copy of the
-// record read as a cell elsewhere is then the same row of the same table.
-int DatabaseRecovery::State::TableOfUnscoredRecord(Bytes record, int owner) {
+// one table it fits, -1 when it fits none or several. It is reported
+// either way; so a copy of it read as a cell elsewhere is the same row of
+// the same table, reported once.
+int DatabaseRecovery::State::TableOfUnscoredRecord(Bytes record) {
   const std::vector<int>& tablesFitting = TablesOfItsCount(record);
-  if (tablesFitting.size() != 1) return -1;
-  const int table = tablesFitting.front();
-  if (owner >= 0 && table != owner && !AllValuesTypical(record, tables[static_cast<std::size_t>(table)].shape)) return -1;
-  return table;
+  return tablesFitting.size() == 1 ? tablesFitting.front() : -1;
 }
 
 // Every table of exactly the record's column count that it fits.
@@ -388,7 +385,7 @@ void DatabaseRecovery::State::CarveFreeSpace(Bytes pageBytes, std::uint32_t page
       undecided.Add(row);
       continue;
     }
-    if (table < 0 && !record.partial) table = TableOfUnscoredRecord(record.record, own ? owner : -1);
+    if (table < 0 && !record.partial) table = TableOfUnscoredRecord(record.record);
     Keep(table, row);
   }
 }

@@ -76,8 +76,8 @@ class PageCarver {
     if (arrayEnd >= m_area.end) return;
     m_taken.Add(0, arrayEnd);  // page header and cell pointer array
     const bool leaf = header.IsTableLeaf();
-    m_area.shortOwnerRows = leaf;
     const std::size_t liveEnd = leaf ? TakeLiveCells(header) : TakeInteriorCells(header);
+    m_area.fewestOwnerColumns = FewestOwnerColumnsOnTablePage(leaf);
     // An interior page's free blocks held its own cells (child pointers and
     // rowids), never records.
     if (leaf) {
@@ -122,6 +122,15 @@ class PageCarver {
   }
 
  private:
+  // CarveArea::fewestOwnerColumns for a leaf (after TakeLiveCells) or an
+  // interior page.
+  std::size_t FewestOwnerColumnsOnTablePage(bool leaf) const {
+    if (m_area.ownerShape < 0) return 0;  // no owner: not asked
+    const std::size_t declared = m_area.shapes[static_cast<std::size_t>(m_area.ownerShape)].columns.size();
+    if (!leaf || m_area.liveColumnsMin == 0 || m_area.liveColumnsMin >= declared) return declared;
+    return std::max<std::size_t>(m_area.liveColumnsMin, 2);
+  }
+
   // Marks every live cell's bytes taken and notes the varint sizes of the
   // live rowids; returns one past the end of the cell that ends last.
   std::size_t TakeLiveCells(const PageHeader& header) {

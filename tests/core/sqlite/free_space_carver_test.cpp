@@ -488,21 +488,41 @@ TEST(FreeSpaceCarverTest, ReadsMergedBlocksCutTailsAndRecordsOfNoTable) {
 }
 
 TEST(FreeSpaceCarverTest, ReadsRowsWrittenBeforeAColumnWasAdded) {
-  PageBuilder page(kPageSize);
-  page.PutCell(300, EncodeTableLeafCell(4, {TestValue::Null(), TestValue::Text("before alter")}));
-  for (const int owner : {0, -1}) {
+  // An intact cell with fewer values than the table declares, in the gap.
+  // It is the page's own table's row only when a live row of the page is
+  // as short (rows written before ALTER TABLE ADD COLUMN sit side by side);
+  // otherwise it fits no table and comes back as a record of none.
+  struct Case {
+    const char* name;
+    bool shortLiveRow;
+    int owner;
+    int shape;
+  };
+  const Case cases[] = {
+      {"a short live row beside it", true, 0, 0},
+      {"no short live row", false, 0, -1},
+      {"another table's page", true, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder page(kPageSize);
+    page.PutCell(300, EncodeTableLeafCell(4, {TestValue::Null(), TestValue::Text("before alter")}));
+    const auto live = c.shortLiveRow ? EncodeTableLeafCell(5, {TestValue::Null(), TestValue::Text("live, short")})
+                                     : EncodeTableLeafCell(5, {TestValue::Null(), TestValue::Text("live"), TestValue::Integer(1)});
+    const std::size_t liveOffset = kPageSize - live.size();
+    page.PutCell(liveOffset, live).SetCellCount(1).SetCellPointer(0, static_cast<std::uint16_t>(liveOffset));
+    page.SetCellContentStart(static_cast<std::uint16_t>(liveOffset));
     std::vector<CarvedRecord> records;
     CarveInput input;
     input.page = page.Page();
     input.usableSize = kPageSize;
     input.shapes = std::span(&kKeyedShape, 1);
-    input.ownerShape = owner;
+    input.ownerShape = c.owner;
     CarveLeafPage(input, *ReadPageHeader(input.page, 0), &records);
-    ASSERT_EQ(records.size(), 1u) << owner;
+    ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].source, RowSource::kGap);
     EXPECT_EQ(records[0].rowId, 4);
-    // Only the page's own table takes a record with columns missing.
-    EXPECT_EQ(records[0].shape, owner) << owner;
+    EXPECT_EQ(records[0].shape, c.shape);
     EXPECT_EQ(RenderRecord(records[0].record), (Row{"null", "t:before alter"}));
   }
 }
