@@ -170,6 +170,7 @@ struct DatabaseRecovery::State {
   const std::vector<int>& TablesOfItsCount(Bytes record, const SoundRecord& sound);
   bool FitsSeveralTables(Bytes record);
   int TableOfUnscoredRecord(Bytes record);
+  int TableOfEveryCell(Bytes page, const PageHeader& header, int owner);
   int TableByLiveRanges(Bytes record);
   void SettleUndecided();
   void NoteDamage();
@@ -259,6 +260,36 @@ bool DatabaseRecovery::State::FitsSeveralTables(Bytes record) {
   const auto count = CountSerialTypes(record);
   const bool shared = count && std::find(sharedColumnCounts.begin(), sharedColumnCounts.end(), *count) != sharedColumnCounts.end();
   return shared && TablesOfItsCount(record).size() > 1;
+}
+
+// The table an older image's cells were most likely written to: the
+// current owner `owner`, unless another table fits every cell and declares
+// more typed columns (an untyped table, which any record fits, that holds
+// the page now says little of what it held). Only pages of a few cells or
+// more are judged.
+int DatabaseRecovery::State::TableOfEveryCell(Bytes pageBytes, const PageHeader& header, int owner) {
+  constexpr std::size_t kFewestCellsToJudge = 3;
+  std::vector<std::size_t> fitCounts(tables.size(), 0);
+  std::size_t cells = 0;
+  CellPayload cell;
+  for (const std::uint32_t offset : CellOffsets(pageBytes, header)) {
+    if (ReadTableLeafCell(reader, pageBytes, offset, &cell)) continue;
+    ++cells;
+    for (const int table : TablesOfItsCount(cell.bytes)) ++fitCounts[static_cast<std::size_t>(table)];
+  }
+  if (cells < kFewestCellsToJudge) return owner;
+  const auto typedColumns = [&](std::size_t table) {
+    const std::vector<ColumnAffinity>& affinities = tables[table].shape.affinities;
+    return std::count_if(affinities.begin(), affinities.end(), [](ColumnAffinity a) { return a != ColumnAffinity::kBlob; });
+  };
+  const auto fitsEveryCell = [&](int table) { return table >= 0 && fitCounts[static_cast<std::size_t>(table)] == cells; };
+  int best = fitsEveryCell(owner) ? owner : -1;
+  for (std::size_t table = 0; table < tables.size(); ++table) {
+    const int candidate = static_cast<int>(table);
+    if (fitsEveryCell(candidate) && (best < 0 || typedColumns(table) > typedColumns(static_cast<std::size_t>(best))))
+      best = candidate;
+  }
+  return best >= 0 ? best : owner;
 }
 
 // The table a whole record that the carver's scores gave to none belongs
@@ -447,7 +478,8 @@ void DatabaseRecovery::State::Search() {
     // its free space is searched as the page of the table its cells name,
     // and as a free page when no cell names one (a table's new root keeps
     // what the page's earlier tenant left).
-    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, owner, false);
+    const int likelyOwner = TableOfEveryCell(page, *header, owner);
+    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, likelyOwner, false);
     CarveFreeSpace(page, pageNumber, &*header, imageOwner, FreeSpaceSourceOfImage(image.source));
   }
   // Sealed before and after the undecided records join them: only the

@@ -14,9 +14,11 @@ namespace {
 inline bool KindFits(std::uint64_t serialType, const TableShape& shape, int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= shape.affinities.size()) return true;
   if (column == shape.rowIdColumn) return serialType == 0;
+  const auto index = static_cast<std::size_t>(column);
+  if (serialType == 0) return index >= shape.notNull.size() || !shape.notNull[index];  // NOT NULL holds no NULL
   const bool number = serialType >= 1 && serialType <= 9;  // integers, the real (7), the constants 0 and 1
   const bool blob = serialType >= 12 && serialType % 2 == 0;
-  switch (shape.affinities[static_cast<std::size_t>(column)]) {
+  switch (shape.affinities[index]) {
     case ColumnAffinity::kText: return !number;
     case ColumnAffinity::kInteger:
     case ColumnAffinity::kReal:

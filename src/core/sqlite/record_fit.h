@@ -13,8 +13,8 @@
 namespace scrivel::sqlite {
 
 // True when every value of the record lies inside `bytes` and is of a kind
-// its column can hold: the INTEGER PRIMARY KEY column stores NULL, a column
-// of text affinity never holds a number (SQLite turns numbers stored there
+// its column can hold: the INTEGER PRIMARY KEY column stores NULL, a NOT
+// NULL column holds no NULL, a column of text affinity never holds a number (SQLite turns numbers stored there
 // into text; blobs stay blobs), a column of integer, real or numeric
 // affinity holds no blob. Stores the offset one past the record's last
 // value in `*valuesEnd` when given.
