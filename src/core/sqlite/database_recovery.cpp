@@ -7,10 +7,17 @@
 //
 //     page                        what is read                       shapes tried
 //     table leaf of table T       free space (free_space_carver.h)   T, then dropped tables
-//     freelist leaf               its cells, then its free space     every table
+//     table interior of table T   free space (its days as a leaf)    T, then dropped tables
+//     freelist leaf               its cells, then its free space     every table; for the free
+//                                                                    space, the table all its
+//                                                                    cells name, when one does
 //     freelist trunk              behind its leaf list               every table
 //     page nothing points at      as a freelist leaf                 every table
-//     older image (WAL, journal)  its cells, then its free space     its page's table, then every table
+//     older image (WAL, journal)  its cells, then its free space     the table all its cells fit
+//                                                                    (the most typed one), else
+//                                                                    its page's table; the free
+//                                                                    space as its cells' table's,
+//                                                                    as a free page without cells
 //
 //             the pass also notes the range of each column's integers in the
 //             live cells (live_value_ranges.h); at its end, the whole records
