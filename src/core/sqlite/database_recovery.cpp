@@ -44,6 +44,8 @@
 #include "core/sqlite/page_read_ahead.h"
 #include "core/sqlite/record.h"
 #include "core/sqlite/record_fit.h"
+#include "core/sqlite/spilled_cell.h"
+#include "core/sqlite/sqlite_format.h"
 
 namespace scrivel::sqlite {
 
@@ -362,11 +364,25 @@ void DatabaseRecovery::State::Keep(int table, const DeletedRow& row) {
 int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader& header,
                                          RowSource source, int owner, bool ownerSure) {
   CellPayload cell;
+  FreelistOverflowPages freePages(reader, map);
   int formerTable = -1;
   bool oneTable = true;
   for (const std::uint32_t offset : CellOffsets(pageBytes, header)) {
     if (ReadTableLeafCell(reader, pageBytes, offset, &cell)) continue;
-    const DeletedRow row{pageNumber, source, false, static_cast<std::int64_t>(cell.rowId), cell.bytes};
+    // A spilled payload's overflow pages count only while free (spilled_cell.h);
+    // the table is told by the cell as read, whose header lies on the page.
+    std::optional<SpilledCellRecord> spilled;
+    const std::size_t localSize = LocalPayloadSize(cell.payloadSize, reader.UsableSize());
+    if (localSize < cell.payloadSize) {
+      const auto firstOverflowPage = Read32(pageBytes, offset + cell.cellSize - sqlite_format::kOverflowPointerSize);
+      if (!firstOverflowPage) continue;
+      spilled = ReadSpilledCell(cell.bytes.first(localSize), *firstOverflowPage, cell.payloadSize, reader.UsableSize(),
+                                freePages);
+      // (A partial record that kept no value is no row.)
+      if (!spilled || (spilled->partial && !HoldsInformation(spilled->record))) continue;
+    }
+    const DeletedRow row{pageNumber, source, spilled && spilled->partial, static_cast<std::int64_t>(cell.rowId),
+                         spilled ? Bytes(spilled->record) : cell.bytes};
     int table = -1;
     if (owner < 0) {
       // A freed page's record that several tables could hold waits for the
