@@ -220,7 +220,9 @@ const TableLayout<QQMessage> kQQMessageLayout{
 }  // namespace
 
 std::error_code DecodeMessages(sqlite::DatabaseRecovery& recovery, std::vector<MessageItem>* out) {
-  return DecodeTableInto(recovery, "message", kMessageLayout, out);
+  // The widest and largest table: its records are decoded while the engine
+  // reads on.
+  return DecodeTableInto(recovery, "message", kMessageLayout, out, {}, DecodeThread::kWorker);
 }
 
 std::error_code ForEachMessage(sqlite::DatabaseRecovery& recovery, const std::function<void(MessageItem&&)>& sink) {
