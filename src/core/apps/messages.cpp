@@ -1,5 +1,6 @@
 #include "core/apps/messages.h"
 
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -62,6 +63,21 @@ void ReadMessageTables(sqlite::DatabaseRecovery& sms, MessageTables* tables) {
   (void)DecodeRecoverableParts(sms, &tables->recoverableParts);
 }
 
+// The address book's search table, whose contacts name the partners.
+struct AddressBookContacts {
+  std::error_code openResult;  // success, or the code of opening the address book (no contacts then)
+  std::vector<ContactItem> contacts;
+};
+
+// A table that cannot be read completely still gives what was read.
+AddressBookContacts ReadAddressBookContacts(const std::string& addressBookPath) {
+  AddressBookContacts read;
+  sqlite::DatabaseRecovery addressBook;
+  read.openResult = addressBook.Open(addressBookPath);
+  if (!read.openResult) (void)DecodeContacts(addressBook, &read.contacts);
+  return read;
+}
+
 constexpr int kSmsSteps = 4;           // reports after the four sms.db tables
 constexpr int kAddressBookSteps = 5;   // and one after the address book
 
@@ -113,6 +129,10 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
   MessagesReading reading;
   sqlite::DatabaseRecovery sms;
   if (reading.openResult = sms.Open(smsPath); reading.openResult) return reading;
+  // The address book does not depend on sms.db: it is read on a thread of
+  // its own meanwhile.
+  std::future<AddressBookContacts> addressBookReading =
+      std::async(std::launch::async, ReadAddressBookContacts, addressBookPath);
   MessageTables tables;
   ReadMessageTables(sms, &tables);
   reading.highestRowId = HighestLiveRowId(tables.messages);
@@ -121,10 +141,9 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
 
   // Names are a nicety: messages come out without them when the address
   // book cannot be read.
-  std::vector<ContactItem> contacts;
-  sqlite::DatabaseRecovery addressBook;
-  reading.addressBookResult = addressBook.Open(addressBookPath);
-  if (!reading.addressBookResult) (void)DecodeContacts(addressBook, &contacts);
+  const AddressBookContacts addressBook = addressBookReading.get();
+  reading.addressBookResult = addressBook.openResult;
+  const std::vector<ContactItem>& contacts = addressBook.contacts;
   reading.stepsRead = kAddressBookSteps;
 
   MarkRecentlyDeleted(tables.messages, tables.recoverableMessages, tables.recoverableParts);
