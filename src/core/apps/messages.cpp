@@ -1,6 +1,5 @@
 #include "core/apps/messages.h"
 
-#include <future>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -63,21 +62,6 @@ void ReadMessageTables(sqlite::DatabaseRecovery& sms, MessageTables* tables) {
   (void)DecodeRecoverableParts(sms, &tables->recoverableParts);
 }
 
-// The address book's search table, whose contacts name the partners.
-struct AddressBookContacts {
-  std::error_code openResult;  // success, or the code of opening the address book (no contacts then)
-  std::vector<ContactItem> contacts;
-};
-
-// A table that cannot be read completely still gives what was read.
-AddressBookContacts ReadAddressBookContacts(const std::string& addressBookPath) {
-  AddressBookContacts read;
-  sqlite::DatabaseRecovery addressBook;
-  read.openResult = addressBook.Open(addressBookPath);
-  if (!read.openResult) (void)DecodeContacts(addressBook, &read.contacts);
-  return read;
-}
-
 constexpr int kSmsSteps = 4;           // reports after the four sms.db tables
 constexpr int kAddressBookSteps = 5;   // and one after the address book
 
@@ -126,13 +110,14 @@ void GroupMessagesByHandle(std::vector<MessageItem> messages, MessagesByHandle* 
 }
 
 MessagesReading ReadMessages(const std::string& addressBookPath, const std::string& smsPath) {
+  // The address book does not depend on sms.db: it is read meanwhile.
+  return ReadMessages(ReadAddressBookNamesMeanwhile(addressBookPath), smsPath);
+}
+
+MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath) {
   MessagesReading reading;
   sqlite::DatabaseRecovery sms;
   if (reading.openResult = sms.Open(smsPath); reading.openResult) return reading;
-  // The address book does not depend on sms.db: it is read on a thread of
-  // its own meanwhile.
-  std::future<AddressBookContacts> addressBookReading =
-      std::async(std::launch::async, ReadAddressBookContacts, addressBookPath);
   MessageTables tables;
   ReadMessageTables(sms, &tables);
   reading.highestRowId = HighestLiveRowId(tables.messages);
@@ -141,13 +126,12 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
 
   // Names are a nicety: messages come out without them when the address
   // book cannot be read.
-  const AddressBookContacts addressBook = addressBookReading.get();
-  reading.addressBookResult = addressBook.openResult;
-  const std::vector<ContactItem>& contacts = addressBook.contacts;
+  const AddressBookNames& names = addressBook.get();
+  reading.addressBookResult = names.openResult;
   reading.stepsRead = kAddressBookSteps;
 
   MarkRecentlyDeleted(tables.messages, tables.recoverableMessages, tables.recoverableParts);
-  CompleteMessages(tables.messages, tables.handles, tables.attachments, contacts);
+  CompleteMessages(tables.messages, tables.handles, tables.attachments, names.contacts);
   AttachReactions(tables.messages);
   GroupMessagesByHandle(std::move(tables.messages), &reading.byHandle);
   return reading;
