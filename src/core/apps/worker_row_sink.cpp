@@ -1,5 +1,6 @@
 #include "core/apps/worker_row_sink.h"
 
+#include <system_error>
 #include <utility>
 
 namespace scrivel::apps {
@@ -14,11 +15,21 @@ constexpr std::size_t kMaxQueuedBatches = 4;
 
 }  // namespace
 
-WorkerRowSink::WorkerRowSink(sqlite::RowSink& target) : m_target(target), m_worker([this] { RunWorker(); }) {}
+WorkerRowSink::WorkerRowSink(sqlite::RowSink& target) : m_target(target) {
+  try {
+    m_worker = std::thread([this] { RunWorker(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the rows go to the target on the caller's thread.
+  }
+}
 
 WorkerRowSink::~WorkerRowSink() { Finish(); }
 
 void WorkerRowSink::OnRow(const sqlite::RecoveredTable& table, const sqlite::RecoveredRow& row) {
+  if (!m_worker.joinable()) {
+    m_target.OnRow(table, row);
+    return;
+  }
   if (m_filling.bytes.empty()) m_filling.bytes.reserve(kBatchBytes);
   HeldRow held{&table, row, m_filling.bytes.size(), row.record.size()};
   held.row.record = {};

@@ -20,7 +20,8 @@ namespace scrivel::apps {
 
 class WorkerRowSink : public sqlite::RowSink {
  public:
-  // Starts the worker thread; `target` receives every row on it.
+  // Starts the worker thread; `target` receives every row on it (or on the
+  // caller's thread, when no thread can be started).
   explicit WorkerRowSink(sqlite::RowSink& target);
   ~WorkerRowSink() override;  // finishes (see Finish)
 
@@ -56,7 +57,7 @@ class WorkerRowSink : public sqlite::RowSink {
   std::condition_variable m_changed;  // a batch queued or taken, or the end
   std::deque<Batch> m_queued;
   bool m_noMoreRows = false;
-  std::thread m_worker;
+  std::thread m_worker;  // not joinable when no thread could be started, or once finished
 };
 
 }  // namespace scrivel::apps
