@@ -267,7 +267,9 @@ std::error_code DecodeNoteBodies(sqlite::DatabaseRecovery& recovery, std::vector
 std::error_code DecodeWhatsAppMessages(sqlite::DatabaseRecovery& recovery, int messageColumns,
                                        std::vector<ChatMessageItem>* out) {
   const bool layoutA = messageColumns <= 28;
-  return DecodeTableInto(recovery, "ZWAMESSAGE", layoutA ? kWhatsAppMessageLayoutA : kWhatsAppMessageLayoutB, out);
+  // A large table: its records are decoded while the engine reads on.
+  return DecodeTableInto(recovery, "ZWAMESSAGE", layoutA ? kWhatsAppMessageLayoutA : kWhatsAppMessageLayoutB, out, {},
+                         DecodeThread::kWorker);
 }
 
 std::error_code DecodeChatSessions(sqlite::DatabaseRecovery& recovery, std::vector<ChatSession>* out) {
