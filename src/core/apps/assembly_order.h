@@ -7,11 +7,12 @@
 //
 // Each text is folded to lower case once (only when it holds an upper-case
 // ASCII letter); the sort orders small entries holding the first bytes of
-// each text, not records, and the records are then moved once into their
-// final place.
+// each text, not records, and the records are then moved into their final
+// places.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,13 +46,25 @@ std::vector<std::uint32_t> OrderByText(const std::vector<Record>& records, std::
   return OrderIgnoringCase(texts);
 }
 
-// Rearranges `records` into `order` (a permutation of their positions).
+// Rearranges `records` into `order` (a permutation of their positions:
+// order[i] is the present position of the record that goes to i). The
+// records are moved within the list, along each cycle of the permutation:
+// a second list would be as large as the first, all of it new memory.
 template <typename Record>
 void ApplyOrder(std::vector<Record>& records, const std::vector<std::uint32_t>& order) {
-  std::vector<Record> ordered;
-  ordered.reserve(records.size());
-  for (const std::uint32_t position : order) ordered.push_back(std::move(records[position]));
-  records = std::move(ordered);
+  std::vector<bool> placed(records.size());
+  for (std::size_t cycleStart = 0; cycleStart < records.size(); ++cycleStart) {
+    if (placed[cycleStart]) continue;
+    Record held = std::move(records[cycleStart]);
+    std::size_t to = cycleStart;
+    for (std::size_t from = order[to]; from != cycleStart; from = order[to]) {
+      records[to] = std::move(records[from]);
+      placed[to] = true;
+      to = from;
+    }
+    records[to] = std::move(held);
+    placed[to] = true;
+  }
 }
 
 // Sorts `records` by their `date` text (ascending, letter case ignored,

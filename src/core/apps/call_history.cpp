@@ -35,6 +35,11 @@ void NameCalls(std::vector<CallItem>& calls, const std::vector<ContactItem>& con
 
 std::error_code ParseCallHistory(std::vector<CallItem>* calls, const std::string& callDbPath,
                                  const std::string& addressBookPath, std::error_code* addressBookResult) {
+  return ParseCallHistory(calls, callDbPath, ReadAddressBookNamesOnFirstUse(addressBookPath), addressBookResult);
+}
+
+std::error_code ParseCallHistory(std::vector<CallItem>* calls, const std::string& callDbPath,
+                                 const SharedAddressBookNames& addressBook, std::error_code* addressBookResult) {
   sqlite::DatabaseRecovery callHistory;
   if (const std::error_code rc = callHistory.Open(callDbPath); rc) return rc;
   // CallHistory.storedata has "ZCALLRECORD"; a file without it is the older
@@ -47,12 +52,9 @@ std::error_code ParseCallHistory(std::vector<CallItem>* calls, const std::string
 
   // Names are a nicety: without a readable address book the calls come out
   // unnamed.
-  sqlite::DatabaseRecovery addressBook;
-  const std::error_code opened = addressBook.Open(addressBookPath);
-  if (addressBookResult != nullptr) *addressBookResult = opened;
-  std::vector<ContactItem> contacts;
-  if (!opened) (void)DecodeContacts(addressBook, &contacts);
-  NameCalls(*calls, contacts);
+  const AddressBookNames& names = addressBook.get();
+  if (addressBookResult != nullptr) *addressBookResult = names.openResult;
+  NameCalls(*calls, names.contacts);
   SortByDateText(*calls);
   return {};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/apps/address_book_names.h"
 #include "core/apps/table_records.h"
 
 namespace scrivel::apps {
@@ -22,6 +23,11 @@ namespace scrivel::apps {
 // that cannot be read completely gives what was read.
 [[nodiscard]] std::error_code ParseCallHistory(std::vector<CallItem>* calls, const std::string& callDbPath,
                                               const std::string& addressBookPath,
+                                              std::error_code* addressBookResult = nullptr);
+// The same, naming the calls from a read of the address book that may be
+// shared with other readers; it is waited for once the calls are read.
+[[nodiscard]] std::error_code ParseCallHistory(std::vector<CallItem>* calls, const std::string& callDbPath,
+                                              const SharedAddressBookNames& addressBook,
                                               std::error_code* addressBookResult = nullptr);
 
 // Sets each call's name to that of the first contact (in decoder order)

@@ -38,6 +38,7 @@ std::vector<ContactItem> MergeContactSources(std::vector<ContactItem> searchRows
   }
 
   std::vector<ContactItem> merged;
+  merged.reserve(searchRows.size() + people.size());
   std::set<std::int32_t> replacedRows;
   for (ContactItem& person : people) {
     if (person.deleted != 0) continue;
@@ -66,16 +67,11 @@ std::vector<ContactItem> MergeContactSources(std::vector<ContactItem> searchRows
 }
 
 void PrepareContactList(std::vector<ContactItem>& contacts) {
-  std::vector<ContactItem> listed;
-  listed.reserve(contacts.size());
-  for (ContactItem& contact : contacts) {
-    // A live row is a person in the address book and is always listed, also
-    // one saved with an e-mail address only and no phone number.
-    if (contact.deleted != 0 && !HoldsAnyText(contact)) continue;
+  // A live row is a person in the address book and is always listed, also
+  // one saved with an e-mail address only and no phone number.
+  std::erase_if(contacts, [](const ContactItem& contact) { return contact.deleted != 0 && !HoldsAnyText(contact); });
+  for (ContactItem& contact : contacts)
     if (contact.name.empty()) contact.name = contact.company.empty() ? kNoContactName : contact.company;
-    listed.push_back(std::move(contact));
-  }
-  contacts = std::move(listed);
   SortByNameText(contacts);
 }
 

@@ -1,6 +1,7 @@
 #include "core/apps/contacts_address_book.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -182,7 +183,11 @@ std::error_code ReadAddressBookPeople(sqlite::DatabaseRecovery& addressBook, std
       default: break;
     }
   }
-  for (ContactItem& person : persons) people->push_back(std::move(person));
+  if (people->empty()) {
+    *people = std::move(persons);
+  } else {
+    people->insert(people->end(), std::make_move_iterator(persons.begin()), std::make_move_iterator(persons.end()));
+  }
   return failed;
 }
 

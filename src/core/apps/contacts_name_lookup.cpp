@@ -24,6 +24,22 @@ std::uint32_t WindowAt(std::string_view text, std::size_t position) {
   return bytes;
 }
 
+// Sorts packed windows that are in ascending position into ascending
+// order. Sorting by the window bytes alone, stably, gives that order: equal
+// bytes keep their ascending positions. So four counting passes over the
+// bytes, the least significant first, replace a comparison sort of the
+// whole numbers, which cost more than all the look-ups together.
+void SortWindowsInPositionOrder(std::vector<std::uint64_t>& windows) {
+  std::vector<std::uint64_t> sorted(windows.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::size_t starts[257] = {};
+    for (const std::uint64_t window : windows) ++starts[((window >> shift) & 0xFF) + 1];
+    for (std::size_t digit = 1; digit < 257; ++digit) starts[digit] += starts[digit - 1];
+    for (const std::uint64_t window : windows) sorted[starts[(window >> shift) & 0xFF]++] = window;
+    windows.swap(sorted);
+  }
+}
+
 }  // namespace
 
 ContactNameLookup::ContactNameLookup(const std::vector<ContactItem>& contacts) : m_contacts(contacts) {
@@ -38,7 +54,7 @@ ContactNameLookup::ContactNameLookup(const std::vector<ContactItem>& contacts) :
   m_windows.reserve(m_phoneTexts.size() - kWindowSize + 1);
   for (std::size_t position = 0; position + kWindowSize <= m_phoneTexts.size(); ++position)
     m_windows.push_back(PackWindow(WindowAt(m_phoneTexts, position), static_cast<std::uint32_t>(position)));
-  std::sort(m_windows.begin(), m_windows.end());
+  SortWindowsInPositionOrder(m_windows);
 }
 
 const std::string& ContactNameLookup::NameFor(const std::string& number) {

@@ -125,6 +125,11 @@ void GroupMessagesByHandle(std::vector<MessageItem> messages, MessagesByHandle* 
 }
 
 MessagesReading ReadMessages(const std::string& addressBookPath, const std::string& smsPath) {
+  // The address book does not depend on sms.db: it is read meanwhile.
+  return ReadMessages(ReadAddressBookNamesMeanwhile(addressBookPath), smsPath);
+}
+
+MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath) {
   MessagesReading reading;
   sqlite::DatabaseRecovery sms;
   if (reading.openResult = sms.Open(smsPath); reading.openResult) return reading;
@@ -137,14 +142,12 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
 
   // Names are a nicety: messages come out without them when the address
   // book cannot be read.
-  std::vector<ContactItem> contacts;
-  sqlite::DatabaseRecovery addressBook;
-  reading.addressBookResult = addressBook.Open(addressBookPath);
-  if (!reading.addressBookResult) (void)DecodeContacts(addressBook, &contacts);
+  const AddressBookNames& names = addressBook.get();
+  reading.addressBookResult = names.openResult;
   reading.stepsRead = kAddressBookSteps;
 
   MarkRecentlyDeleted(tables.messages, tables.recoverableMessages, tables.recoverableParts);
-  CompleteMessages(tables.messages, tables.handles, tables.attachments, contacts);
+  CompleteMessages(tables.messages, tables.handles, tables.attachments, names.contacts);
   AttachReactions(tables.messages);
   GroupMessagesByHandle(std::move(tables.messages), &reading.byHandle);
   return reading;

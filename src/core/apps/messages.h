@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/common/progress.h"
+#include "core/apps/address_book_names.h"
 #include "core/apps/table_records.h"
 
 namespace scrivel::apps {
@@ -67,6 +68,9 @@ struct MessagesReading {
   MessagesByHandle byHandle;          // filled when sms.db opened
 };
 MessagesReading ReadMessages(const std::string& addressBookPath, const std::string& smsPath);
+// The same, naming the partners from a read of the address book that may
+// be shared with other readers; it is waited for once sms.db is read.
+MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath);
 [[nodiscard]] std::error_code DeliverMessages(MessagesReading reading, MessagesByHandle* byHandle, const ProgressShare& progress,
                                   std::uint64_t* highestRowId);
 

@@ -27,6 +27,7 @@
 #include "core/common/utf8.h"
 #include "core/sqlite/column_resolution.h"
 #include "core/apps/local_date.h"
+#include "core/apps/worker_row_sink.h"
 #include "core/sqlite/database_recovery.h"
 #include "core/sqlite/record.h"
 #include "core/sqlite/utf8_text.h"
@@ -94,11 +95,46 @@ template <typename Record>
 class TypedDecoder : public sqlite::RowSink {
  public:
   // Resolves the layout's column names against the CREATE TABLE statement
-  // of `table`. `peerFilter`, when not empty, is the only value a
-  // kPeerFilter column may hold.
+  // of `table`; the accepted records are appended to `*out`. `peerFilter`,
+  // when not empty, is the only value a kPeerFilter column may hold.
+  TypedDecoder(const sqlite::RecoveredTable& table, const TableLayout<Record>& layout, std::vector<Record>* out,
+               std::string_view peerFilter = {})
+      : m_layout(layout), m_out(out), m_peerFilter(peerFilter) {
+    ResolveColumns(table);
+  }
+
+  // The same, handing each accepted record to `sink` instead.
   TypedDecoder(const sqlite::RecoveredTable& table, const TableLayout<Record>& layout, std::function<void(Record&&)> sink,
                std::string_view peerFilter = {})
-      : m_layout(layout), m_sink(std::move(sink)), m_peerFilter(peerFilter) {
+      : m_layout(layout), m_out(&m_handOff), m_sink(std::move(sink)), m_peerFilter(peerFilter) {
+    ResolveColumns(table);
+  }
+
+  // A row that lost values to later writes is left out: its lost values
+  // read as NULL, and a record missing its duration, flag or date would
+  // show as another call, message or note than the one it was.
+  //
+  // A record is built where it is kept, at the end of the output list (a
+  // wide record costs a lot to move), and taken off again when it fails.
+  void OnRow(const sqlite::RecoveredTable&, const sqlite::RecoveredRow& row) override {
+    if (row.partial) return;
+    const auto layout = sqlite::LiveRecordLayout(row.record);
+    if (!layout) return;
+    Record& record = m_out->emplace_back();
+    if (m_layout.rowId && row.rowId)
+      record.*m_layout.rowId = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*row.rowId)));
+    if (!Fill(row.deleted, row.record, *layout, record)) {
+      m_out->pop_back();
+      return;
+    }
+    if (m_sink) {
+      m_sink(std::move(record));
+      m_out->pop_back();
+    }
+  }
+
+ private:
+  void ResolveColumns(const sqlite::RecoveredTable& table) {
     std::vector<sqlite::KeptColumn> kept;
     for (const ColumnRule<Record>& rule : m_layout.rules) kept.push_back({rule.name, rule.column});
     const sqlite::ResolvedColumns resolved = sqlite::ResolveColumns(kept, table.shape.columns, m_layout.nameForm);
@@ -110,21 +146,9 @@ class TypedDecoder : public sqlite::RowSink {
     }
   }
 
-  // A row that lost values to later writes is left out: its lost values
-  // read as NULL, and a record missing its duration, flag or date would
-  // show as another call, message or note than the one it was.
-  void OnRow(const sqlite::RecoveredTable&, const sqlite::RecoveredRow& row) override {
-    if (row.partial) return;
-    const auto layout = sqlite::LiveRecordLayout(row.record);
-    if (!layout) return;
-    Record record;
-    if (m_layout.rowId && row.rowId)
-      record.*m_layout.rowId = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*row.rowId)));
-    Emit(row.deleted, row.record, *layout, std::move(record));
-  }
-
- private:
-  void Emit(bool deleted, sqlite::Bytes bytes, const sqlite::RecordLayout& layout, Record record) {
+  // Fills `record` from the row's values; false when the record fails a
+  // test and is to be dropped.
+  bool Fill(bool deleted, sqlite::Bytes bytes, const sqlite::RecordLayout& layout, Record& record) {
     record.deleted = deleted ? 1 : 0;
     // The text tests tell a deleted record from bytes that merely look like
     // one. A live row is the database's own and is kept whatever its texts
@@ -142,9 +166,8 @@ class TypedDecoder : public sqlite::RowSink {
       }
       if (rule && Apply(*rule, value, testTexts, record, &rejected) && ruleIndex < seen.size()) seen.set(ruleIndex);
     });
-    if (!complete || rejected) return;
-    if (m_layout.finish && !m_layout.finish(record, seen)) return;
-    m_sink(std::move(record));
+    if (!complete || rejected) return false;
+    return !m_layout.finish || m_layout.finish(record, seen);
   }
 
   std::size_t RuleIndexFor(int column) const {
@@ -284,32 +307,58 @@ class TypedDecoder : public sqlite::RowSink {
   }
 
   const TableLayout<Record>& m_layout;
-  std::function<void(Record&&)> m_sink;
+  std::vector<Record> m_handOff;  // holds the record being built when the records go to a sink
+  std::vector<Record>* m_out;     // where records are built: the caller's list, or m_handOff
+  std::function<void(Record&&)> m_sink;  // empty when the records stay in the caller's list
   std::string m_peerFilter;
   static constexpr std::size_t kNoRule = SIZE_MAX;
   std::vector<std::size_t> m_ruleByColumn;  // index = column position; value = rule index, kNoRule = none
 };
 
-// Decodes table `table` of the open `recovery` with `layout`. A database
-// without the table gives nothing and success; otherwise returns what
-// DatabaseRecovery::Recover returns.
+// Which thread decodes the rows of a table.
+enum class DecodeThread {
+  kCaller,  // the one that reads the table
+  kWorker,  // a worker of its own, while the caller reads the rows (worker_row_sink.h); for wide, large tables
+};
+
+// Reads table `index` of `recovery` into `decoder` on the thread `thread`
+// names; returns what DatabaseRecovery::Recover returns.
+template <typename Record>
+std::error_code RecoverInto(sqlite::DatabaseRecovery& recovery, std::size_t index, TypedDecoder<Record>& decoder,
+                            DecodeThread thread) {
+  if (thread == DecodeThread::kCaller) return recovery.Recover(index, decoder);
+  WorkerRowSink worker(decoder);
+  const std::error_code result = recovery.Recover(index, worker);
+  worker.Finish();
+  return result;
+}
+
+// Decodes table `table` of the open `recovery` with `layout`, handing each
+// accepted record to `sink`. A database without the table gives nothing
+// and success; otherwise returns what DatabaseRecovery::Recover returns.
+// The records come in the same order on either thread, and all of them
+// before this returns.
 template <typename Record>
 [[nodiscard]] std::error_code DecodeTable(sqlite::DatabaseRecovery& recovery, std::string_view table,
                                           const TableLayout<Record>& layout, std::function<void(Record&&)> sink,
-                                          std::string_view peerFilter = {}) {
+                                          std::string_view peerFilter = {},
+                                          DecodeThread thread = DecodeThread::kCaller) {
   const std::optional<std::size_t> index = recovery.FindTable(table);
   if (!index) return {};
   TypedDecoder<Record> decoder(recovery.Tables()[*index], layout, std::move(sink), peerFilter);
-  return recovery.Recover(*index, decoder);
+  return RecoverInto(recovery, *index, decoder, thread);
 }
 
 // The same, appending the records to `out`.
 template <typename Record>
 [[nodiscard]] std::error_code DecodeTableInto(sqlite::DatabaseRecovery& recovery, std::string_view table,
                                               const TableLayout<Record>& layout, std::vector<Record>* out,
-                                              std::string_view peerFilter = {}) {
-  return DecodeTable<Record>(recovery, table, layout, [out](Record&& record) { out->push_back(std::move(record)); },
-                             peerFilter);
+                                              std::string_view peerFilter = {},
+                                              DecodeThread thread = DecodeThread::kCaller) {
+  const std::optional<std::size_t> index = recovery.FindTable(table);
+  if (!index) return {};
+  TypedDecoder<Record> decoder(recovery.Tables()[*index], layout, out, peerFilter);
+  return RecoverInto(recovery, *index, decoder, thread);
 }
 
 }  // namespace scrivel::apps

@@ -220,7 +220,9 @@ const TableLayout<QQMessage> kQQMessageLayout{
 }  // namespace
 
 std::error_code DecodeMessages(sqlite::DatabaseRecovery& recovery, std::vector<MessageItem>* out) {
-  return DecodeTableInto(recovery, "message", kMessageLayout, out);
+  // The widest and largest table: its records are decoded while the engine
+  // reads on.
+  return DecodeTableInto(recovery, "message", kMessageLayout, out, {}, DecodeThread::kWorker);
 }
 
 std::error_code ForEachMessage(sqlite::DatabaseRecovery& recovery, const std::function<void(MessageItem&&)>& sink) {
@@ -265,7 +267,9 @@ std::error_code DecodeNoteBodies(sqlite::DatabaseRecovery& recovery, std::vector
 std::error_code DecodeWhatsAppMessages(sqlite::DatabaseRecovery& recovery, int messageColumns,
                                        std::vector<ChatMessageItem>* out) {
   const bool layoutA = messageColumns <= 28;
-  return DecodeTableInto(recovery, "ZWAMESSAGE", layoutA ? kWhatsAppMessageLayoutA : kWhatsAppMessageLayoutB, out);
+  // A large table: its records are decoded while the engine reads on.
+  return DecodeTableInto(recovery, "ZWAMESSAGE", layoutA ? kWhatsAppMessageLayoutA : kWhatsAppMessageLayoutB, out, {},
+                         DecodeThread::kWorker);
 }
 
 std::error_code DecodeChatSessions(sqlite::DatabaseRecovery& recovery, std::vector<ChatSession>* out) {

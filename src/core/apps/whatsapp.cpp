@@ -85,8 +85,6 @@ void CompleteChatMessages(std::vector<ChatMessageItem>& messages, const std::vec
 std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> messages,
                                                   const std::vector<MediaItem>& media) {
   const auto mediaById = FirstByKey(media, &MediaItem::mediaId);
-  std::vector<ChatMessageItem> kept;
-  kept.reserve(messages.size());
   for (ChatMessageItem& message : messages) {
     if (message.mediaItemId != 0 && message.text.empty())
       if (const MediaItem* item = FindFirst(mediaById, message.mediaItemId)) message.text = item->localPath;
@@ -94,9 +92,10 @@ std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> m
       message.text = kRevokedMessageText;
       message.deleted = 1;
     }
-    if (!message.text.empty()) kept.push_back(std::move(message));
   }
-  return kept;
+  // Kept in place: a second list would be as large as the first.
+  std::erase_if(messages, [](const ChatMessageItem& message) { return message.text.empty(); });
+  return messages;
 }
 
 void GroupChatMessages(std::vector<ChatMessageItem> messages, ChatMessagesBySession* bySession) {

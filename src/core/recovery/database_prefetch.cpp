@@ -35,10 +35,9 @@ NotesReading ReadNotes(const std::string& notesDbPath, const std::string& noteSt
   return reading;
 }
 
-CallHistoryReading ReadCallHistory(const std::string& callDbPath, const std::string& addressBookPath) {
+CallHistoryReading ReadCallHistory(const std::string& callDbPath, const apps::SharedAddressBookNames& addressBook) {
   CallHistoryReading reading;
-  reading.result =
-      apps::ParseCallHistory(&reading.calls, callDbPath, addressBookPath, &reading.addressBookResult);
+  reading.result = apps::ParseCallHistory(&reading.calls, callDbPath, addressBook, &reading.addressBookResult);
   return reading;
 }
 

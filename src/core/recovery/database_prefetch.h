@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/recovery/media_scans.h"
+#include "core/apps/address_book_names.h"
 #include "core/apps/messages.h"
 #include "core/apps/whatsapp.h"
 
@@ -99,7 +100,7 @@ struct WhatsAppReading {
 
 ContactsReading ReadContacts(const std::string& addressBookPath);
 NotesReading ReadNotes(const std::string& notesDbPath, const std::string& noteStorePath);
-CallHistoryReading ReadCallHistory(const std::string& callDbPath, const std::string& addressBookPath);
+CallHistoryReading ReadCallHistory(const std::string& callDbPath, const apps::SharedAddressBookNames& addressBook);
 WhatsAppReading ReadWhatsApp(const std::string& chatStoragePath);
 
 // The prefetched reads of one scan.

@@ -179,15 +179,16 @@ void CLocalBackupRecovery::startPrefetch() {
   });
   const std::string addressBook = databasePath(kAddressBookFileId);
   const std::string sms = databasePath(kSmsFileId);
-  m_prefetch.messages.Start({addressBook, sms},
-                            [addressBook, sms] { return apps::ReadMessages(addressBook, sms); });
+  // The messages and the call history name their partners from one read
+  // of the address book, made by whichever needs it first.
+  const apps::SharedAddressBookNames names = apps::ReadAddressBookNamesOnFirstUse(addressBook);
+  m_prefetch.messages.Start({addressBook, sms}, [names, sms] { return apps::ReadMessages(names, sms); });
   m_prefetch.contacts.Start({addressBook}, [addressBook] { return ReadContacts(addressBook); });
   const std::string notes = databasePath(kNotesFileId);
   const std::string noteStore = databasePath(kNoteStoreFileId);
   m_prefetch.notes.Start({notes, noteStore}, [notes, noteStore] { return ReadNotes(notes, noteStore); });
   const std::string calls = callHistoryPath();
-  m_prefetch.callHistory.Start({calls, addressBook},
-                               [calls, addressBook] { return ReadCallHistory(calls, addressBook); });
+  m_prefetch.callHistory.Start({calls, addressBook}, [calls, names] { return ReadCallHistory(calls, names); });
   const std::string chatStorage = whatsAppChatStoragePath();
   if (!chatStorage.empty()) {
     m_prefetch.whatsApp.Start({chatStorage}, [chatStorage] { return ReadWhatsApp(chatStorage); });
