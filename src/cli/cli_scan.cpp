@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_scan_runner.h"
@@ -135,23 +133,11 @@ void printLines(const ScanRun& run) {
   std::printf("Missing files: %llu\n", static_cast<unsigned long long>(run.results.missingFiles));
 }
 
-// Keeps `results` until the process ends, never freeing them: the scan
-// command ends right after its report, and the system takes back the
-// memory of the whole process at once, where freeing several hundred
-// thousand records one by one takes a twentieth of the scan's time. (The
-// engine and the source are still closed as usual: they remove the work
-// files.)
-void KeepUntilExit(ScanResults&& results) {
-  static auto* const kept = new std::vector<ScanResults>;
-  kept->push_back(std::move(results));
-}
-
 int runScan(const ScanOptions& options) {
   ScanRun run;
   const int exitCode = RunCliScan("scrivel-cli scan", options.run, run);
   if (exitCode != kExitOk && exitCode != kExitCancelled) return exitCode;
   PrintScanReport(options.run.sourceFolder, run, options.json, options.records);
-  KeepUntilExit(std::move(run.results));
   return exitCode;
 }
 
