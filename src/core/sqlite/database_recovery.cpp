@@ -378,8 +378,11 @@ int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumb
       if (!firstOverflowPage) continue;
       spilled = ReadSpilledCell(cell.bytes.first(localSize), *firstOverflowPage, cell.payloadSize, reader.UsableSize(),
                                 freePages);
-      // (A partial record that kept no value is no row.)
-      if (!spilled || (spilled->partial && !HoldsInformation(spilled->record))) continue;
+      // A partial record that kept no value is no row. Nor is one from an
+      // older image: there a chain that meets a page in use is mostly that
+      // of a row that is still live, which keeps its values.
+      if (!spilled) continue;
+      if (spilled->partial && (source != RowSource::kFreelistLeaf || !HoldsInformation(spilled->record))) continue;
     }
     const DeletedRow row{pageNumber, source, spilled && spilled->partial, static_cast<std::int64_t>(cell.rowId),
                          spilled ? Bytes(spilled->record) : cell.bytes};
