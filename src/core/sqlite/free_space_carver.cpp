@@ -76,7 +76,7 @@ class PageCarver {
     if (arrayEnd >= m_area.end) return;
     m_taken.Add(0, arrayEnd);  // page header and cell pointer array
     const bool leaf = header.IsTableLeaf();
-    const std::size_t liveEnd = leaf ? TakeLiveCells(header) : TakeInteriorCells(header);
+    const std::size_t liveEnd = TakeCells(header);
     m_area.fewestOwnerColumns = FewestOwnerColumnsOnTablePage(leaf);
     // An interior page's free blocks held its own cells (child pointers and
     // rowids), never records.
@@ -122,7 +122,7 @@ class PageCarver {
   }
 
  private:
-  // CarveArea::fewestOwnerColumns for a leaf (after TakeLiveCells) or an
+  // CarveArea::fewestOwnerColumns for a leaf (after TakeCells) or an
   // interior page.
   std::size_t FewestOwnerColumnsOnTablePage(bool leaf) const {
     if (m_area.ownerShape < 0) return 0;  // no owner: not asked
@@ -131,37 +131,28 @@ class PageCarver {
     return std::max<std::size_t>(m_area.liveColumnsMin, 2);
   }
 
-  // Marks every live cell's bytes taken and notes the varint sizes of the
-  // live rowids; returns one past the end of the cell that ends last.
-  std::size_t TakeLiveCells(const PageHeader& header) {
+  // Marks every cell's bytes taken (on a leaf also noting the varint sizes
+  // of the live rowids); returns one past the end of the cell that ends last.
+  std::size_t TakeCells(const PageHeader& header) {
+    const bool leaf = header.IsTableLeaf();
     std::size_t lastEnd = 0;
     const std::size_t arrayEnd = header.CellPointerArrayEnd();
     for (std::size_t entry = header.cellPointerArrayOffset; entry < arrayEnd; entry += fmt::kCellPointerSize) {
       const std::size_t offset = *Read16(m_area.page, entry);  // inside: the header's cell count fits the page
       if (offset < arrayEnd || offset >= m_area.end) continue;  // damaged: points into the header or past the page
-      const std::size_t end = std::min(LiveCellEnd(offset), m_area.end);
+      const std::size_t end = std::min(leaf ? LiveCellEnd(offset) : InteriorCellEnd(offset), m_area.end);
       m_taken.Add(offset, end);
       lastEnd = std::max(lastEnd, end);
     }
     return lastEnd;
   }
 
-  // Marks the bytes of every cell of a table interior page taken (a 4-byte
-  // child page number, then the rowid varint); returns one past the end of
-  // the cell that ends last.
-  std::size_t TakeInteriorCells(const PageHeader& header) {
-    std::size_t lastEnd = 0;
-    const std::size_t arrayEnd = header.CellPointerArrayEnd();
-    for (std::size_t entry = header.cellPointerArrayOffset; entry < arrayEnd; entry += fmt::kCellPointerSize) {
-      const std::size_t offset = *Read16(m_area.page, entry);  // inside: the header's cell count fits the page
-      if (offset < arrayEnd || offset >= m_area.end) continue;  // damaged: points into the header or past the page
-      const std::size_t keyOffset = offset + fmt::kChildPointerSize;
-      const auto key = ReadCompleteVarint(m_area.page, keyOffset, m_area.end);
-      const std::size_t end = std::min(keyOffset + (key ? key->size : 0), m_area.end);
-      m_taken.Add(offset, end);
-      lastEnd = std::max(lastEnd, end);
-    }
-    return lastEnd;
+  // One past the last byte of the table interior cell at `offset`: a 4-byte
+  // child page number, then the rowid varint.
+  std::size_t InteriorCellEnd(std::size_t offset) const {
+    const std::size_t keyOffset = offset + fmt::kChildPointerSize;
+    const auto key = ReadCompleteVarint(m_area.page, keyOffset, m_area.end);
+    return keyOffset + (key ? key->size : 0);
   }
 
   // One past the last byte of the live cell at `offset` (4 bytes when its

@@ -590,6 +590,18 @@ std::set<std::string> CarvedTexts(const std::vector<CarvedRecord>& records) {
   return texts;
 }
 
+// The records CarveTrunkPage finds on `page` (a trunk page, no owner).
+std::vector<CarvedRecord> CarveTrunk(const PageBuilder& page, std::size_t usableSize, std::span<const TableShape> shapes) {
+  std::vector<CarvedRecord> records;
+  CarveInput input;
+  input.page = page.Page();
+  input.usableSize = static_cast<std::uint32_t>(usableSize);
+  input.shapes = shapes;
+  input.ownerShape = -1;
+  CarveTrunkPage(input, &records);
+  return records;
+}
+
 TEST(FreeSpaceCarverTest, ReadsEveryCellOfAFreelistTrunkPageThatWasALeaf) {
   // A leaf of table v with eight cells written from the page's end, their
   // pointers from byte 8; six are rows from before column c was added. The
@@ -608,13 +620,7 @@ TEST(FreeSpaceCarverTest, ReadsEveryCellOfAFreelistTrunkPageThatWasALeaf) {
     expected.insert("t:row " + std::to_string(i));
   }
   page.PutBytes(0, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9});  // next trunk 0, one leaf: page 9
-  std::vector<CarvedRecord> records;
-  CarveInput input;
-  input.page = page.Page();
-  input.usableSize = kPageSize;
-  input.shapes = shapes;
-  input.ownerShape = -1;
-  CarveTrunkPage(input, &records);
+  const std::vector<CarvedRecord> records = CarveTrunk(page, kPageSize, shapes);
   EXPECT_EQ(CarvedTexts(records), expected);
   for (const CarvedRecord& record : records) {
     EXPECT_EQ(record.source, RowSource::kFreelistTrunk);
@@ -639,12 +645,7 @@ TEST(FreeSpaceCarverTest, ReadsTheCellsATrunkPageNamesBehindStaleLeafEntries) {
     if (i >= 4) expected.insert("t:" + letter);  // the first four pointers lie under the list and the stale entry
   }
   page.PutBytes(0, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 12});  // one leaf (page 9), stale entry: page 12
-  std::vector<CarvedRecord> records;
-  CarveInput input;
-  input.page = page.Page();
-  input.usableSize = kPageSize;
-  input.ownerShape = -1;
-  CarveTrunkPage(input, &records);
+  const std::vector<CarvedRecord> records = CarveTrunk(page, kPageSize, {});
   EXPECT_EQ(CarvedTexts(records), expected);
 }
 
@@ -701,13 +702,7 @@ TEST(FreeSpaceCarverTest, ReadsNoRowFromTheTextOfATrunkPageThatWasAnOverflowPage
   PageBuilder page(kLargePage);
   page.PutBytes(0, std::vector<std::uint8_t>(text.begin(), text.begin() + kLargePage));
   page.PutBytes(0, {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 13, 0, 0, 0, 6, 0, 0, 0, 21});  // next 0, leaves 13 and 6, stale 21
-  std::vector<CarvedRecord> records;
-  CarveInput input;
-  input.page = page.Page();
-  input.usableSize = kLargePage;
-  input.shapes = shapes;
-  input.ownerShape = -1;
-  CarveTrunkPage(input, &records);
+  const std::vector<CarvedRecord> records = CarveTrunk(page, kLargePage, shapes);
   for (const CarvedRecord& record : records) ADD_FAILURE() << "invented: " << Describe(RenderRecord(record.record));
 }
 
