@@ -167,6 +167,9 @@ struct DatabaseRecovery::State {
   void ListTables();
   void PrepareShapes();
   void Search();
+  // Whether Search reads the page: table leaves and interior pages of live
+  // tables, freelist pages and pages no b-tree uses.
+  bool IsSearched(std::uint32_t pageIndex) const;
   void SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
   int ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
                   bool ownerSure);
@@ -447,13 +450,19 @@ void DatabaseRecovery::State::CarveFreeSpace(Bytes pageBytes, std::uint32_t page
   }
 }
 
+bool DatabaseRecovery::State::IsSearched(std::uint32_t pageIndex) const {
+  const PageRole role = map.Role(pageIndex);
+  if (role == PageRole::kTableLeaf) return static_cast<std::size_t>(map.Owner(pageIndex)) != liveTableCount;  // the schema's own pages: dropped_tables.h
+  return role == PageRole::kFreelistLeaf || role == PageRole::kUnused || role == PageRole::kFreelistTrunk ||
+         role == PageRole::kTableInterior;
+}
+
 void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead& pages) {
+  if (!IsSearched(pageIndex)) return;
   const PageRole role = map.Role(pageIndex);
   const bool tableLeaf = role == PageRole::kTableLeaf;
   const bool free = role == PageRole::kFreelistLeaf || role == PageRole::kUnused;
-  if (!tableLeaf && !free && role != PageRole::kFreelistTrunk && role != PageRole::kTableInterior) return;
   const int owner = map.Owner(pageIndex);
-  if (tableLeaf && static_cast<std::size_t>(owner) == liveTableCount) return;  // the schema's own pages: dropped_tables.h
   Bytes page;
   if (const std::error_code rc = pages.Read(pageIndex, &page); rc) {
     if (role != PageRole::kUnused) pageDamage.push_back({pageIndex + 1, "the page cannot be read: " + rc.message()});
@@ -488,7 +497,7 @@ void DatabaseRecovery::State::Search() {
   PrepareShapes();
   page.resize(reader.PageSize());
   liveRanges.emplace(liveTableCount);
-  PageReadAhead pages(reader);
+  PageReadAhead pages(reader, [this](std::uint32_t pageIndex) { return IsSearched(pageIndex); });
   for (std::uint32_t pageIndex = 0; pageIndex < reader.PageCount(); ++pageIndex) SearchPage(pageIndex, pages);
   for (const PageImage& image : reader.OlderImages()) {
     if (reader.ReadImage(image, page)) {
@@ -564,8 +573,12 @@ std::error_code DatabaseRecovery::Recover(std::size_t tableIndex, RowSink& sink)
   std::error_code lastError;
   if (!table.dropped) {
     CellPayload cell;
-    PageReadAhead pages(state.reader);
-    for (const std::uint32_t pageIndex : state.map.RowPagesOf(static_cast<int>(tableIndex))) {
+    const PageMap& map = state.map;
+    const int owner = static_cast<int>(tableIndex);
+    PageReadAhead pages(state.reader, [&map, owner](std::uint32_t pageIndex) {
+      return map.Owner(pageIndex) == owner && map.Role(pageIndex) != PageRole::kTableInterior;  // as RowPagesOf
+    });
+    for (const std::uint32_t pageIndex : map.RowPagesOf(owner)) {
       Bytes page;
       if (const std::error_code rc = pages.Read(pageIndex, &page); rc) {
         lastError = rc;
@@ -574,7 +587,7 @@ std::error_code DatabaseRecovery::Recover(std::size_t tableIndex, RowSink& sink)
       const auto header = ReadPageHeader(page, PageHeaderOffset(pageIndex));
       if (!header) continue;
       const bool tableLeaf = header->IsTableLeaf();
-      const bool interior = state.map.Role(pageIndex) == PageRole::kIndexInterior;
+      const bool interior = map.Role(pageIndex) == PageRole::kIndexInterior;
       for (const std::uint32_t offset : CellOffsets(page, *header)) {
         const std::error_code rc = tableLeaf ? ReadTableLeafCell(state.reader, page, offset, &cell)
                                              : ReadIndexCell(state.reader, page, offset, interior, &cell);

@@ -196,6 +196,65 @@ class EntryReader {
   std::optional<std::size_t> m_loaded;
 };
 
+// The record hashes of the keys of one pass of ForEach, in an
+// open-addressing table: per hash, the key of its best place and the key of
+// its earliest place that kept the row id (indexes into the pass's keys),
+// or kLive when a live row has the record.
+class RecordGroups {
+ public:
+  static constexpr std::uint32_t kNone = 0xffffffffu;
+  static constexpr std::uint32_t kLive = 0xfffffffeu;
+  struct Group {
+    std::uint64_t hash = 0;
+    std::uint32_t best = kNone;
+    std::uint32_t earliestWithRowId = kNone;
+  };
+
+  // Room for `count` hashes at most.
+  explicit RecordGroups(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < count + count / 2) capacity *= 2;
+    m_slots.resize(capacity);
+    m_used.assign(capacity, false);
+    m_mask = capacity - 1;
+  }
+
+  // The group of `hash`, made (with neither key) when it has none yet.
+  Group& Of(std::uint64_t hash) {
+    const std::size_t slot = SlotOf(hash);
+    if (!m_used[slot]) {
+      m_used[slot] = true;
+      m_slots[slot].hash = hash;
+    }
+    return m_slots[slot];
+  }
+  // The group of `hash`, or nothing when no key has that hash.
+  Group* Find(std::uint64_t hash) {
+    const std::size_t slot = SlotOf(hash);
+    return m_used[slot] ? &m_slots[slot] : nullptr;
+  }
+
+  // Calls `visit(const Group&)` for each hash that no live row has.
+  template <typename Visit>
+  void ForEachRecord(Visit&& visit) const {
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+      if (m_used[slot] && m_slots[slot].best != kLive) visit(m_slots[slot]);
+  }
+
+ private:
+  // The slot that holds `hash`, or the empty one where it would go. Record
+  // hashes are spread evenly, so their low bits pick the first slot tried.
+  std::size_t SlotOf(std::uint64_t hash) const {
+    std::size_t slot = hash & m_mask;
+    while (m_used[slot] && m_slots[slot].hash != hash) slot = (slot + 1) & m_mask;
+    return slot;
+  }
+
+  std::vector<Group> m_slots;
+  std::vector<bool> m_used;
+  std::size_t m_mask = 0;
+};
+
 }  // namespace
 
 DeletedRowStore::DeletedRowStore(SpillFile& spill)
@@ -244,37 +303,45 @@ std::vector<std::uint64_t> DeletedRowStore::LiveHashesOfPass(std::size_t pass, s
       if (PassOf(hash, passes) == pass) hashes.push_back(hash);
     });
   }
-  std::sort(hashes.begin(), hashes.end());
   return hashes;
 }
 
-void DeletedRowStore::PickBest(std::vector<Key>& keys, const std::vector<std::uint64_t>& sortedLive) const {
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.hash != b.hash) return a.hash < b.hash;
-    if (a.rank != b.rank) return a.rank < b.rank;
-    return a.place < b.place;
-  });
-  std::size_t kept = 0;  // the picks are moved to the front
-  for (std::size_t first = 0; first < keys.size();) {
-    std::size_t end = first + 1;
-    while (end < keys.size() && keys[end].hash == keys[first].hash) ++end;
-    Key best = keys[first];
-    const bool live = std::binary_search(sortedLive.begin(), sortedLive.end(), best.hash);
-    if (!live) {
-      // A place that lost the row id takes it from the earliest place that kept it.
-      std::optional<std::uint64_t> earliestWithRowId;
-      for (std::size_t i = first; i < end && !best.hasRowId; ++i) {
-        if (!keys[i].hasRowId || (earliestWithRowId && keys[i].place > *earliestWithRowId)) continue;
-        earliestWithRowId = keys[i].place;
-        best.rowId = keys[i].rowId;
-      }
-      best.hasRowId = best.hasRowId || earliestWithRowId.has_value();
-      keys[kept++] = best;
-    }
-    first = end;
+void DeletedRowStore::PickBest(std::vector<Key>& keys, const std::vector<std::uint64_t>& liveHashes) const {
+  RecordGroups groups(keys.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    const Key& key = keys[i];
+    RecordGroups::Group& group = groups.Of(key.hash);
+    const bool better = group.best == RecordGroups::kNone || key.rank < keys[group.best].rank ||
+                        (key.rank == keys[group.best].rank && key.place < keys[group.best].place);
+    if (better) group.best = i;
+    const bool earlierRowId =
+        key.hasRowId && (group.earliestWithRowId == RecordGroups::kNone || key.place < keys[group.earliestWithRowId].place);
+    if (earlierRowId) group.earliestWithRowId = i;
   }
+  for (const std::uint64_t hash : liveHashes)
+    if (RecordGroups::Group* group = groups.Find(hash)) group->best = RecordGroups::kLive;
+  // A place that lost the row id takes it from the earliest place that kept it.
+  groups.ForEachRecord([&](const RecordGroups::Group& group) {
+    Key& best = keys[group.best];
+    if (best.hasRowId || group.earliestWithRowId == RecordGroups::kNone) return;
+    best.rowId = keys[group.earliestWithRowId].rowId;
+    best.hasRowId = true;
+  });
+  std::size_t kept = 0;  // the picks are moved to the front, in the order they came
+  for (std::uint32_t i = 0; i < keys.size(); ++i)
+    if (groups.Find(keys[i].hash)->best == i) keys[kept++] = keys[i];
   keys.resize(kept);
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.place < b.place; });
+  // The keys of each hash part came in place order, so the picks are a few
+  // runs in place order: merging the runs puts them all in place order.
+  const auto byPlace = [](const Key& a, const Key& b) { return a.place < b.place; };
+  std::size_t sortedEnd = std::min<std::size_t>(1, keys.size());
+  while (sortedEnd < keys.size()) {
+    std::size_t runEnd = sortedEnd + 1;
+    while (runEnd < keys.size() && keys[runEnd - 1].place < keys[runEnd].place) ++runEnd;
+    std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sortedEnd),
+                       keys.begin() + static_cast<std::ptrdiff_t>(runEnd), byPlace);
+    sortedEnd = runEnd;
+  }
 }
 
 void DeletedRowStore::DeliverMerged(const std::vector<SpillStream>& picks,

@@ -106,9 +106,9 @@ class DeletedRowStore {
 
   std::vector<Key> KeysOfPass(std::size_t pass, std::size_t passes) const;
   std::vector<std::uint64_t> LiveHashesOfPass(std::size_t pass, std::size_t passes) const;
-  // Leaves in `keys` the best place of each record to report, in the order
-  // of the places.
-  void PickBest(std::vector<Key>& keys, const std::vector<std::uint64_t>& sortedLive) const;
+  // Leaves in `keys` the best place of each record that no live row has,
+  // in the order of the places.
+  void PickBest(std::vector<Key>& keys, const std::vector<std::uint64_t>& liveHashes) const;
   // Hands over the entries the picks of every pass name, in place order.
   void DeliverMerged(const std::vector<SpillStream>& picks, const std::function<void(const DeletedRow&)>& visit);
   void IndexPartialRows();

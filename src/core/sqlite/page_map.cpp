@@ -50,7 +50,7 @@ void PageMap::Build(const SqliteReader& reader, const std::vector<TreeRoot>& roo
     if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistLeaf;
   for (const std::uint32_t page : reader.FreeTrunkPages())
     if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistTrunk;
-  ReadEveryPage(reader);
+  ReadPagesOffFreelist(reader);
   for (const TreeRoot& root : roots) Walk(root, damage);
   // Only the walks needed them.
   m_contentRoles = std::vector<PageRole>();
@@ -59,15 +59,19 @@ void PageMap::Build(const SqliteReader& reader, const std::vector<TreeRoot>& roo
   m_children = std::vector<std::uint32_t>();
 }
 
-void PageMap::ReadEveryPage(const SqliteReader& reader) {
+void PageMap::ReadPagesOffFreelist(const SqliteReader& reader) {
   const std::uint32_t count = reader.PageCount();
   m_contentRoles.assign(count, PageRole::kUnused);
   m_unreadable.clear();
   m_childStart.assign(std::size_t{count} + 1, 0);
   m_children.clear();
-  PageReadAhead pages(reader);
+  // Freelist pages are not read: a b-tree that reaches one is damaged
+  // whatever the page holds (Walk).
+  const auto onFreelist = [this](std::uint32_t index) { return m_roles[index] != PageRole::kUnused; };
+  PageReadAhead pages(reader, [&](std::uint32_t index) { return !onFreelist(index); });
   for (std::uint32_t index = 0; index < count; ++index) {
     m_childStart[index] = static_cast<std::uint32_t>(m_children.size());
+    if (onFreelist(index)) continue;
     Bytes page;
     if (const std::error_code rc = pages.Read(index, &page); rc) {
       m_unreadable.emplace_back(index, "the page cannot be read: " + rc.message());

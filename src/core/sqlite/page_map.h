@@ -70,10 +70,10 @@ class PageMap {
     PageRole role = PageRole::kUnused;  // a b-tree role, or kUnused for anything else
     std::string unreadable;             // why the page cannot be read; empty when it can
   };
-  void ReadEveryPage(const SqliteReader& reader);
+  void ReadPagesOffFreelist(const SqliteReader& reader);
   void Walk(const TreeRoot& root, std::vector<PageDamage>* damage);
 
-  // Filled by ReadEveryPage, for the walks: the b-tree role each page's
+  // Filled by ReadPagesOffFreelist, for the walks: the b-tree role each page's
   // header names, the pages that cannot be read, and the children of the
   // interior pages in cell order (those of page i are
   // m_children[m_childStart[i] .. m_childStart[i + 1])).

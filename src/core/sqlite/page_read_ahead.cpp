@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace scrivel::sqlite {
 
-PageReadAhead::PageReadAhead(const SqliteReader& reader) : m_reader(reader) {}
+PageReadAhead::PageReadAhead(const SqliteReader& reader, WantedPage wanted)
+    : m_reader(reader), m_wanted(std::move(wanted)) {}
+
+std::uint32_t PageReadAhead::RunLength(std::uint32_t first, std::size_t most) const {
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + most, m_reader.PageCount());
+  if (end <= first) return 1;  // past the end of the file: ReadPages says so
+  if (!m_wanted) return static_cast<std::uint32_t>(end - first);
+  const std::size_t longestGap = kGapBytes / m_reader.PageSize();
+  std::uint32_t length = 1;  // the first page is the one asked for
+  std::size_t gap = 0;
+  for (std::uint64_t page = std::uint64_t{first} + 1; page < end && gap <= longestGap; ++page) {
+    if (!m_wanted(static_cast<std::uint32_t>(page))) {
+      ++gap;
+      continue;
+    }
+    length = static_cast<std::uint32_t>(page - first + 1);
+    gap = 0;
+  }
+  return length;
+}
 
 std::error_code PageReadAhead::Read(std::uint32_t pageIndex, Bytes* page) {
   const std::size_t pageSize = m_reader.PageSize();
@@ -25,7 +45,7 @@ std::error_code PageReadAhead::Read(std::uint32_t pageIndex, Bytes* page) {
     *page = Bytes(m_single);
     return {};
   }
-  m_run.resize(runPages * pageSize);
+  m_run.resize(RunLength(pageIndex, runPages) * pageSize);
   m_first = pageIndex;
   m_count = 0;
   if (const std::error_code rc = m_reader.ReadPages(pageIndex, m_run, &m_count); rc) return rc;

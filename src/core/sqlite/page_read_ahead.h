@@ -4,12 +4,17 @@
 // for out of order is read alone. A walk over a fresh file thereby costs a
 // few hundred reads instead of one per page, and a walk over a scattered
 // one costs no more than page by page.
+//
+// A walk that says which pages it wants gets runs that end before a stretch
+// of pages it does not want (longer than kGapBytes): copying pages that
+// nobody reads costs more than one more read of the file.
 #pragma once
 
 #include <system_error>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,7 +28,14 @@ class PageReadAhead {
   // Bytes read at once while the walk goes forward (at least one page).
   static constexpr std::size_t kRunBytes = std::size_t{256} << 10;
 
-  explicit PageReadAhead(const SqliteReader& reader);
+  // Unwanted pages read inside a run rather than a run ending before them.
+  static constexpr std::size_t kGapBytes = std::size_t{8} << 10;
+
+  // Says whether the walk will ask for page index `pageIndex`.
+  using WantedPage = std::function<bool(std::uint32_t pageIndex)>;
+
+  // Without `wanted`, every page counts as wanted.
+  explicit PageReadAhead(const SqliteReader& reader, WantedPage wanted = {});
 
   // The current image of page index `pageIndex`, as SqliteReader::ReadPage
   // reads it, into `*page`: a view valid until the next call. Returns as
@@ -31,7 +43,12 @@ class PageReadAhead {
   [[nodiscard]] std::error_code Read(std::uint32_t pageIndex, Bytes* page);
 
  private:
+  // Pages of the next run, from `first`: at most `most`, ending with a
+  // wanted page.
+  std::uint32_t RunLength(std::uint32_t first, std::size_t most) const;
+
   const SqliteReader& m_reader;
+  WantedPage m_wanted;
   std::vector<std::uint8_t> m_run;  // the last run read
   std::uint32_t m_first = 0;        // page index of the first page in m_run
   std::uint32_t m_count = 0;        // pages m_run holds
