@@ -24,7 +24,8 @@ std::size_t LocalPart(std::uint64_t payloadSize, std::uint32_t usableSize, std::
 // Fills `out` from the payload-size varint at `sizeOffset`, the payload
 // starting at `payloadOffset` (`out->rowId` is left to the caller).
 std::error_code ReadPayload(const SqliteReader& reader, Bytes page, std::size_t cellOffset, std::size_t payloadOffset,
-                            std::uint64_t payloadSize, std::size_t localSize, CellPayload* out) {
+                            std::uint64_t payloadSize, std::size_t localSize, CellPayload* out,
+                            const PageReadAhead* recentPages) {
   const bool spills = localSize < payloadSize;
   const std::size_t pointerSize = spills ? fmt::kOverflowPointerSize : 0;
   if (!HasBytes(page, payloadOffset, localSize + pointerSize)) return kBadFile;  // cell runs past the page
@@ -37,7 +38,7 @@ std::error_code ReadPayload(const SqliteReader& reader, Bytes page, std::size_t 
   }
   // In range: HasBytes above covered the pointer.
   const std::uint32_t firstOverflow = *Read32(page, payloadOffset + localSize);
-  if (const std::error_code rc = ReassembleOverflow(reader, local, firstOverflow, payloadSize, &out->joined); rc)
+  if (const std::error_code rc = ReassembleOverflow(reader, local, firstOverflow, payloadSize, &out->joined, recentPages); rc)
     return rc;
   out->bytes = out->joined;
   return {};
@@ -61,17 +62,18 @@ std::size_t IndexLocalPayloadSize(std::uint64_t payloadSize, std::uint32_t usabl
 }
 
 std::error_code ReadIndexCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, bool interior,
-                              CellPayload* out) {
+                              CellPayload* out, const PageReadAhead* recentPages) {
   Clear(out);
   const std::size_t sizeOffset = cellOffset + (interior ? fmt::kChildPointerSize : 0);
   const Varint payloadSize = ReadVarint(page, sizeOffset, fmt::kMaxVarintSize);
   if (payloadSize.size == 0) return kBadFile;
   if (payloadSize.value > reader.FileSize()) return kBadFile;
   return ReadPayload(reader, page, cellOffset, sizeOffset + payloadSize.size, payloadSize.value,
-                     IndexLocalPayloadSize(payloadSize.value, reader.UsableSize()), out);
+                     IndexLocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages);
 }
 
-std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out) {
+std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
+                                  const PageReadAhead* recentPages) {
   Clear(out);
   const Varint payloadSize = ReadVarint(page, cellOffset, fmt::kMaxVarintSize);
   const Varint rowId = ReadVarint(page, cellOffset + payloadSize.size, fmt::kMaxVarintSize);
@@ -79,13 +81,14 @@ std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::s
   if (payloadSize.value > reader.FileSize()) return kBadFile;    // larger than the whole file
   const std::size_t payloadOffset = cellOffset + payloadSize.size + rowId.size;
   const std::error_code rc = ReadPayload(reader, page, cellOffset, payloadOffset, payloadSize.value,
-                                         LocalPayloadSize(payloadSize.value, reader.UsableSize()), out);
+                                         LocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages);
   if (!rc) out->rowId = rowId.value;
   return rc;
 }
 
 std::error_code ReassembleOverflow(const SqliteReader& reader, Bytes localPart, std::uint32_t firstOverflowPage,
-                       std::uint64_t payloadSize, std::vector<std::uint8_t>* joined) {
+                                   std::uint64_t payloadSize, std::vector<std::uint8_t>* joined,
+                                   const PageReadAhead* recentPages) {
   joined->clear();
   const std::size_t bytesPerPage = reader.UsableSize() - fmt::kOverflowPageHeaderSize;
   // The spilled part must fit on the pages the file has; this also keeps
@@ -93,11 +96,16 @@ std::error_code ReassembleOverflow(const SqliteReader& reader, Bytes localPart, 
   if (payloadSize < localPart.size() || (payloadSize - localPart.size()) / bytesPerPage >= reader.PageCount())
     return kBadFile;
   joined->assign(localPart.begin(), localPart.end());
-  std::vector<std::uint8_t> page(reader.PageSize());
+  std::vector<std::uint8_t> pageRead;
   std::uint32_t next = firstOverflowPage;
   while (joined->size() < payloadSize) {
     if (next == 0 || next > reader.PageCount()) return kBadFile;  // chain ends before the payload does
-    if (const std::error_code rc = reader.ReadPage(next - 1, page); rc) return rc;
+    Bytes page;
+    if (!recentPages || !recentPages->Holds(next - 1, &page)) {
+      pageRead.resize(reader.PageSize());
+      if (const std::error_code rc = reader.ReadPage(next - 1, pageRead); rc) return rc;
+      page = pageRead;
+    }
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytesPerPage, payloadSize - joined->size()));
     joined->insert(joined->end(), page.begin() + fmt::kOverflowPageHeaderSize,
                    page.begin() + fmt::kOverflowPageHeaderSize + take);

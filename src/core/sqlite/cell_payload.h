@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/sqlite/byte_view.h"
+#include "core/sqlite/page_read_ahead.h"
 #include "core/sqlite/sqlite_reader.h"
 
 namespace scrivel::sqlite {
@@ -43,19 +44,23 @@ std::size_t IndexLocalPayloadSize(std::uint64_t payloadSize, std::uint32_t usabl
 // pointer when `interior`): its payload, joined with its overflow pages;
 // rowId stays 0. Returns as ReadTableLeafCell.
 [[nodiscard]] std::error_code ReadIndexCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, bool interior,
-                                            CellPayload* out);
+                                            CellPayload* out, const PageReadAhead* recentPages = nullptr);
 
 // Reads the table leaf cell at `cellOffset` of `page`. `out->bytes` stays
 // valid while `page` and `*out` do. Returns success; kBadFile when the cell
 // does not fit in the page, when its payload is larger than the file or
 // when its overflow chain ends early or leaves the file; the read's code
-// when an overflow page cannot be read.
-[[nodiscard]] std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out);
+// when an overflow page cannot be read. Overflow pages that the last run
+// of `recentPages` holds are taken from it instead of read again.
+[[nodiscard]] std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset,
+                                                CellPayload* out, const PageReadAhead* recentPages = nullptr);
 
 // Joins `localPart` with the overflow chain that starts at page number
 // `firstOverflowPage` until `payloadSize` bytes are together. The chain is
 // never followed further than the payload needs, so a cyclic chain ends.
+// Pages that the last run of `recentPages` holds are not read again.
 [[nodiscard]] std::error_code ReassembleOverflow(const SqliteReader& reader, Bytes localPart, std::uint32_t firstOverflowPage,
-                                     std::uint64_t payloadSize, std::vector<std::uint8_t>* joined);
+                                                 std::uint64_t payloadSize, std::vector<std::uint8_t>* joined,
+                                                 const PageReadAhead* recentPages = nullptr);
 
 }  // namespace scrivel::sqlite

@@ -589,8 +589,8 @@ std::error_code DatabaseRecovery::Recover(std::size_t tableIndex, RowSink& sink)
       const bool tableLeaf = header->IsTableLeaf();
       const bool interior = map.Role(pageIndex) == PageRole::kIndexInterior;
       for (const std::uint32_t offset : CellOffsets(page, *header)) {
-        const std::error_code rc = tableLeaf ? ReadTableLeafCell(state.reader, page, offset, &cell)
-                                             : ReadIndexCell(state.reader, page, offset, interior, &cell);
+        const std::error_code rc = tableLeaf ? ReadTableLeafCell(state.reader, page, offset, &cell, &pages)
+                                             : ReadIndexCell(state.reader, page, offset, interior, &cell, &pages);
         if (rc) {
           lastError = rc;
           continue;

@@ -65,11 +65,6 @@ class PageMap {
   std::uint32_t PageCount() const { return static_cast<std::uint32_t>(m_roles.size()); }
 
  private:
-  // What a page's own header says it is, with the reason it cannot be read.
-  struct PageContent {
-    PageRole role = PageRole::kUnused;  // a b-tree role, or kUnused for anything else
-    std::string unreadable;             // why the page cannot be read; empty when it can
-  };
   void ReadPagesOffFreelist(const SqliteReader& reader);
   void Walk(const TreeRoot& root, std::vector<PageDamage>* damage);
 

@@ -27,6 +27,13 @@ std::uint32_t PageReadAhead::RunLength(std::uint32_t first, std::size_t most) co
   return length;
 }
 
+bool PageReadAhead::Holds(std::uint32_t pageIndex, Bytes* page) const {
+  if (pageIndex < m_first || pageIndex - m_first >= m_count) return false;
+  const std::size_t pageSize = m_reader.PageSize();
+  *page = Bytes(m_run).subspan((pageIndex - m_first) * pageSize, pageSize);
+  return true;
+}
+
 std::error_code PageReadAhead::Read(std::uint32_t pageIndex, Bytes* page) {
   const std::size_t pageSize = m_reader.PageSize();
   const std::size_t runPages = std::max<std::size_t>(1, kRunBytes / pageSize);
@@ -35,10 +42,7 @@ std::error_code PageReadAhead::Read(std::uint32_t pageIndex, Bytes* page) {
   // of a b-tree's upper levels in between).
   const bool forward = m_previous && pageIndex > *m_previous && pageIndex - *m_previous < runPages;
   m_previous = pageIndex;
-  if (pageIndex >= m_first && pageIndex - m_first < m_count) {
-    *page = Bytes(m_run).subspan((pageIndex - m_first) * pageSize, pageSize);
-    return {};
-  }
+  if (Holds(pageIndex, page)) return {};
   if (!forward) {
     m_single.resize(pageSize);
     if (const std::error_code rc = m_reader.ReadPage(pageIndex, m_single); rc) return rc;

@@ -42,6 +42,11 @@ class PageReadAhead {
   // ReadPage.
   [[nodiscard]] std::error_code Read(std::uint32_t pageIndex, Bytes* page);
 
+  // The current image of page index `pageIndex` into `*page` when the last
+  // run read holds it, without reading anything: a view valid until the
+  // next Read. Returns false when the run does not hold the page.
+  bool Holds(std::uint32_t pageIndex, Bytes* page) const;
+
  private:
   // Pages of the next run, from `first`: at most `most`, ending with a
   // wanted page.
