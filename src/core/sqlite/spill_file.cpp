@@ -52,6 +52,11 @@ SpilledBlock SpillFile::Append(Bytes bytes) {
   SpilledBlock block;
   block.size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), std::numeric_limits<std::uint32_t>::max()));
   bytes = bytes.first(block.size);
+  if (bytes.size() <= m_memoryLeft) {
+    m_memoryLeft -= bytes.size();
+    block.inMemory.assign(bytes.begin(), bytes.end());
+    return block;
+  }
   if (!m_unusable && !m_file.IsOpen() && !Create()) m_unusable = true;
   if (!m_unusable && WriteAllAt(m_file.Get(), bytes, m_size)) {
     block.inFile = true;

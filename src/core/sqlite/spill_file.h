@@ -3,11 +3,16 @@
 // table), so that the memory a recovery takes does not grow with the size
 // of the database.
 //
+// The first blocks, up to a fixed number of bytes, stay in memory: a small
+// database never touches the disk, and a large one writes less, while the
+// memory taken still does not grow with the database.
+//
 // The file is made in the system's temporary folder (TMPDIR), never beside
 // the database, and has no name: it disappears when it is closed, also
-// when the program ends abnormally. It is made at the first Append. When no
-// temporary file can be made or written (no space, a read-only folder), the
-// bytes are kept in memory instead, so nothing found is lost.
+// when the program ends abnormally. It is made at the first block that
+// goes to it. When no temporary file can be made or written (no space, a
+// read-only folder), the bytes are kept in memory instead, so nothing found
+// is lost.
 //
 // Not thread-safe: a spill file belongs to the recovery that made it.
 #pragma once
@@ -33,7 +38,10 @@ struct SpilledBlock {
 
 class SpillFile {
  public:
-  SpillFile() = default;
+  // Bytes of the first blocks kept in memory.
+  static constexpr std::size_t kMemoryBytes = std::size_t{8} << 20;
+
+  explicit SpillFile(std::size_t memoryBytes = kMemoryBytes) : m_memoryLeft(memoryBytes) {}
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
 
@@ -48,6 +56,7 @@ class SpillFile {
 
   UniqueFd m_file;
   bool m_unusable = false;  // making or writing the file failed: blocks stay in memory
+  std::size_t m_memoryLeft;  // of the bytes first blocks may keep in memory
   std::uint64_t m_size = 0;
 };
 

@@ -1,8 +1,9 @@
 // The store of deleted rows on more rows than one pass of its sorting
-// holds, with its spill file in the temporary folder and, when no
-// temporary file can be made, in memory: every record comes out once, from
-// its best place, in the order of those places, and copies of live rows
-// stay out.
+// holds, with its spill file in the temporary folder, in memory when no
+// temporary file can be made, and partly in memory as it starts: every
+// record comes out once, from its best place (with the row id of another
+// place when the best one lost it), in the order of those places, and
+// copies of live rows stay out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,15 +48,27 @@ class TemporaryFolderSetting {
 
 TEST(DeletedRowStoreTest, ManyRowsComeOutOnceFromTheirBestPlaceInPlaceOrder) {
   // Three passes' worth of keys; every third row is also found on a
-  // freelist leaf (a better place) later on, every tenth is a live row.
+  // freelist leaf (a better place) later on, every fifth behind a stale
+  // pointer (a worse place) that kept its row id, every tenth is a live row.
   constexpr int kRows = 3 * static_cast<int>(DeletedRowStore::kPassBytes / 32) + 100;
-  for (const char* folder : {static_cast<const char*>(nullptr), "/nonexistent/scrivel-no-such-folder"}) {
-    SCOPED_TRACE(folder ? folder : "the system's temporary folder");
-    TemporaryFolderSetting setting(folder);
-    SpillFile spill;
+  struct Case {
+    const char* name;
+    const char* temporaryFolder;
+    std::size_t memoryBytes;
+  };
+  const Case cases[] = {
+      {"the system's temporary folder", nullptr, 0},
+      {"no temporary folder", "/nonexistent/scrivel-no-such-folder", 0},
+      {"the first blocks in memory", nullptr, 256 << 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolderSetting setting(c.temporaryFolder);
+    SpillFile spill(c.memoryBytes);
     DeletedRowStore store(spill);
     for (int n = 0; n < kRows; ++n) store.Add({static_cast<std::uint32_t>(n + 1), RowSource::kFreeBlock, false, std::nullopt, TextRecord(n)});
     for (int n = 0; n < kRows; n += 3) store.Add({900000, RowSource::kFreelistLeaf, false, n, TextRecord(n)});
+    for (int n = 0; n < kRows; n += 5) store.Add({900001, RowSource::kStalePointer, false, n, TextRecord(n)});
     for (int n = 0; n < kRows; n += 10) store.SeeLiveRow(TextRecord(n));
 
     std::vector<int> seen;
@@ -65,8 +78,9 @@ TEST(DeletedRowStoreTest, ManyRowsComeOutOnceFromTheirBestPlaceInPlaceOrder) {
       const std::string text(row.record.begin() + 2, row.record.end());
       const int n = std::stoi(text.substr(4));
       const bool onFreelist = n % 3 == 0;
+      const bool rowIdKept = onFreelist || n % 5 == 0;
       bestPlace = bestPlace && (row.source == (onFreelist ? RowSource::kFreelistLeaf : RowSource::kFreeBlock)) &&
-                  (row.rowId == (onFreelist ? std::optional<std::int64_t>(n) : std::nullopt));
+                  (row.rowId == (rowIdKept ? std::optional<std::int64_t>(n) : std::nullopt));
       freelistRows += onFreelist;
       // Free-block places come first (in row order), then the freelist ones.
       if (!seen.empty()) {
