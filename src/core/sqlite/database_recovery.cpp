@@ -141,6 +141,7 @@ struct DatabaseRecovery::State {
   RecoveryOptions options;
   std::vector<RecoveredTable> tables;
   std::size_t liveTableCount = 0;    // tables [0, liveTableCount) have a b-tree; the schema's tree is owner liveTableCount
+  std::vector<TreeRoot> roots;  // of the tables, the schema and the indexes
   PageMap map;
   std::vector<PageDamage> pageDamage;
   std::vector<DamagedPage> damage;
@@ -167,10 +168,15 @@ struct DatabaseRecovery::State {
   void ListTables();
   void PrepareShapes();
   void Search();
+  // Searches every page once, in file order; false when a page the map
+  // took for a leaf unread is none (the search is then not finished).
+  bool SearchEveryPage();
   // Whether Search reads the page: table leaves and interior pages of live
   // tables, freelist pages and pages no b-tree uses.
   bool IsSearched(std::uint32_t pageIndex) const;
-  void SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
+  // Searches one page; false when the map took it for a leaf unread and
+  // it is none.
+  bool SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
   int ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
                   bool ownerSure);
   void CarveFreeSpace(Bytes page, std::uint32_t pageNumber, const PageHeader* header, int owner,
@@ -204,12 +210,15 @@ void DatabaseRecovery::State::ListTables() {
   }
   liveTableCount = tables.size();
 
-  std::vector<TreeRoot> roots;
+  roots.clear();
   for (std::size_t i = 0; i < tables.size(); ++i) roots.push_back({tables[i].rootPage, static_cast<int>(i)});
-  roots.push_back({1, static_cast<int>(liveTableCount)});
+  // The schema's leaves are read at once: the dropped tables below come from them.
+  roots.push_back({1, static_cast<int>(liveTableCount), true});
   for (const SchemaEntry& entry : entries)
     if (entry.type == "index" && entry.rootPage != 0) roots.push_back({entry.rootPage, -1});
-  map.Build(reader, roots, &pageDamage);
+  // The search reads every leaf anyway, and confirms the leaves the map
+  // takes unread (Search); a walk of live rows alone reads them all here.
+  map.Build(reader, roots, &pageDamage, options.liveOnly ? LeafReading::kReadEveryPage : LeafReading::kAssumeLeafLevel);
 
   std::vector<RecoveredTable> dropped =
       FindDroppedTables(reader, map.RowPagesOf(static_cast<int>(liveTableCount)), tables);
@@ -457,8 +466,7 @@ bool DatabaseRecovery::State::IsSearched(std::uint32_t pageIndex) const {
          role == PageRole::kTableInterior;
 }
 
-void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead& pages) {
-  if (!IsSearched(pageIndex)) return;
+bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead& pages) {
   const PageRole role = map.Role(pageIndex);
   const bool tableLeaf = role == PageRole::kTableLeaf;
   const bool free = role == PageRole::kFreelistLeaf || role == PageRole::kUnused;
@@ -466,12 +474,14 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   Bytes page;
   if (const std::error_code rc = pages.Read(pageIndex, &page); rc) {
     if (role != PageRole::kUnused) pageDamage.push_back({pageIndex + 1, "the page cannot be read: " + rc.message()});
-    return;
+    return !map.IsUnconfirmed(pageIndex);
   }
+  if (map.IsUnconfirmed(pageIndex) && !map.Confirm(pageIndex, page)) return false;
+  if (!IsSearched(pageIndex)) return true;  // an index leaf, read to be confirmed
   const std::uint32_t pageNumber = pageIndex + 1;
   if (role == PageRole::kFreelistTrunk) {
     CarveFreeSpace(page, pageNumber, nullptr, -1, RowSource::kFreelistTrunk);
-    return;
+    return true;
   }
   const auto header = ReadPageHeader(page, PageHeaderOffset(pageIndex));
   if (role == PageRole::kTableInterior) {
@@ -479,9 +489,9 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
     const bool ownedInterior = header && header->IsTableInterior() && owner >= 0 &&
                                static_cast<std::size_t>(owner) < liveTableCount;
     if (ownedInterior) CarveFreeSpace(page, pageNumber, &*header, owner, std::nullopt);
-    return;
+    return true;
   }
-  if (!header || !header->IsTableLeaf()) return;  // an overflow page, an index page, or nothing
+  if (!header || !header->IsTableLeaf()) return true;  // an overflow page, an index page, or nothing
   // (A table leaf that a damaged index points at has no owning table.)
   const bool ownedLeaf = tableLeaf && owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount;
   if (ownedLeaf && sharesColumnCount[static_cast<std::size_t>(owner)])
@@ -490,6 +500,15 @@ void DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   // table's page: its free space holds that table's deleted rows.
   const int formerOwner = free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false) : -1;
   CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : formerOwner, std::nullopt);
+  return true;
+}
+
+bool DatabaseRecovery::State::SearchEveryPage() {
+  const auto read = [this](std::uint32_t pageIndex) { return map.IsUnconfirmed(pageIndex) || IsSearched(pageIndex); };
+  PageReadAhead pages(reader, read);
+  for (std::uint32_t pageIndex = 0; pageIndex < reader.PageCount(); ++pageIndex)
+    if (read(pageIndex) && !SearchPage(pageIndex, pages)) return false;
+  return map.UnconfirmedCount() == 0;
 }
 
 void DatabaseRecovery::State::Search() {
@@ -497,8 +516,18 @@ void DatabaseRecovery::State::Search() {
   PrepareShapes();
   page.resize(reader.PageSize());
   liveRanges.emplace(liveTableCount);
-  PageReadAhead pages(reader, [this](std::uint32_t pageIndex) { return IsSearched(pageIndex); });
-  for (std::uint32_t pageIndex = 0; pageIndex < reader.PageCount(); ++pageIndex) SearchPage(pageIndex, pages);
+  const std::size_t damageBeforeSearch = pageDamage.size();
+  if (!SearchEveryPage()) {
+    // The map was wrong about a page it did not read: map again reading
+    // every page, and start the search afresh.
+    pageDamage.resize(damageBeforeSearch);
+    map.Build(reader, roots, &pageDamage, LeafReading::kReadEveryPage);
+    for (DeletedRowStore& store : deleted) store = DeletedRowStore(spill);
+    lostAndFound = DeletedRowStore(spill);
+    undecided = DeletedRowStore(spill);
+    liveRanges.emplace(liveTableCount);
+    SearchEveryPage();
+  }
   for (const PageImage& image : reader.OlderImages()) {
     if (reader.ReadImage(image, page)) {
       pageDamage.push_back({image.pageIndex + 1, "an older image of the page cannot be read"});

@@ -42,14 +42,11 @@ const std::vector<std::uint32_t>& PageMap::RowPagesOf(int owner) const {
   return m_rowPagesByOwner[static_cast<std::size_t>(owner)];
 }
 
-void PageMap::Build(const SqliteReader& reader, const std::vector<TreeRoot>& roots, std::vector<PageDamage>* damage) {
-  m_roles.assign(reader.PageCount(), PageRole::kUnused);
-  m_owners.assign(reader.PageCount(), -1);
-  m_rowPagesByOwner.clear();
-  for (const std::uint32_t page : reader.FreePages())
-    if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistLeaf;
-  for (const std::uint32_t page : reader.FreeTrunkPages())
-    if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistTrunk;
+void PageMap::Build(const SqliteReader& reader, const std::vector<TreeRoot>& roots, std::vector<PageDamage>* damage,
+                    LeafReading leaves) {
+  MarkFreelist(reader);
+  if (leaves == LeafReading::kAssumeLeafLevel && MapUpperLevels(reader, roots)) return;
+  MarkFreelist(reader);  // what the attempt marked goes
   ReadPagesOffFreelist(reader);
   for (const TreeRoot& root : roots) Walk(root, damage);
   // Only the walks needed them.
@@ -57,6 +54,79 @@ void PageMap::Build(const SqliteReader& reader, const std::vector<TreeRoot>& roo
   m_unreadable = std::vector<std::pair<std::uint32_t, std::string>>();
   m_childStart = std::vector<std::uint32_t>();
   m_children = std::vector<std::uint32_t>();
+}
+
+void PageMap::MarkFreelist(const SqliteReader& reader) {
+  m_roles.assign(reader.PageCount(), PageRole::kUnused);
+  m_owners.assign(reader.PageCount(), -1);
+  m_rowPagesByOwner.clear();
+  m_unconfirmed.assign(reader.PageCount(), false);
+  m_unconfirmedCount = 0;
+  for (const std::uint32_t page : reader.FreePages())
+    if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistLeaf;
+  for (const std::uint32_t page : reader.FreeTrunkPages())
+    if (page < m_roles.size()) m_roles[page] = PageRole::kFreelistTrunk;
+}
+
+void PageMap::Claim(std::uint32_t pageIndex, PageRole role, int owner) {
+  m_roles[pageIndex] = role;
+  m_owners[pageIndex] = owner;
+  if (owner < 0 || role == PageRole::kTableInterior) return;
+  if (static_cast<std::size_t>(owner) >= m_rowPagesByOwner.size()) m_rowPagesByOwner.resize(static_cast<std::size_t>(owner) + 1);
+  m_rowPagesByOwner[static_cast<std::size_t>(owner)].push_back(pageIndex);
+}
+
+bool PageMap::MapUpperLevels(const SqliteReader& reader, const std::vector<TreeRoot>& roots) {
+  std::vector<std::uint8_t> page(reader.PageSize());
+  std::vector<std::uint32_t> level;  // page numbers of one level, left to right
+  std::vector<std::uint32_t> below;
+  for (const TreeRoot& root : roots) {
+    if (root.owner >= 0 && static_cast<std::size_t>(root.owner) >= m_rowPagesByOwner.size())
+      m_rowPagesByOwner.resize(static_cast<std::size_t>(root.owner) + 1);
+    level.assign(1, root.rootPage);
+    bool tableTree = false;
+    for (int depth = 1; !level.empty(); ++depth) {
+      if (depth > fmt::kMaxTreeDepth) return false;
+      below.clear();
+      PageRole levelRole = PageRole::kUnused;
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        const std::uint32_t pageNumber = level[i];
+        if (pageNumber == 0 || pageNumber > m_roles.size() || m_roles[pageNumber - 1] != PageRole::kUnused) return false;
+        const std::uint32_t index = pageNumber - 1;
+        // Past the first page of a leaf level, the rest is that level too.
+        const bool leafLevel = i > 0 && !IsInterior(levelRole);
+        if (leafLevel && !root.readLeaves) {
+          Claim(index, levelRole, root.owner);
+          m_unconfirmed[index] = true;
+          ++m_unconfirmedCount;
+          continue;
+        }
+        if (reader.ReadPage(index, page)) return false;
+        const auto header = ReadPageHeader(page, PageHeaderOffset(index));
+        const PageRole role = header ? RoleOfType(header->type) : PageRole::kUnused;
+        if (depth == 1 && i == 0) tableTree = role == PageRole::kTableLeaf || role == PageRole::kTableInterior;
+        const bool sameKind = tableTree == (role == PageRole::kTableLeaf || role == PageRole::kTableInterior);
+        if (role == PageRole::kUnused || !sameKind || (i > 0 && role != levelRole)) return false;
+        // The rows of an index-shaped tree lie in its interior pages too, in
+        // walk order, which a level-by-level reading does not give.
+        if (!tableTree && root.owner >= 0) return false;
+        levelRole = role;
+        Claim(index, role, root.owner);
+        if (IsInterior(role)) AppendChildrenInOrder(page, *header, below);
+      }
+      level.swap(below);
+    }
+  }
+  return true;
+}
+
+bool PageMap::Confirm(std::uint32_t pageIndex, Bytes page) {
+  if (!IsUnconfirmed(pageIndex)) return false;
+  const auto header = ReadPageHeader(page, PageHeaderOffset(pageIndex));
+  if (!header || RoleOfType(header->type) != m_roles[pageIndex]) return false;
+  m_unconfirmed[pageIndex] = false;
+  --m_unconfirmedCount;
+  return true;
 }
 
 void PageMap::ReadPagesOffFreelist(const SqliteReader& reader) {

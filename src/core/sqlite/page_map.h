@@ -8,6 +8,16 @@
 // for the type its header names and, for an interior page, its children;
 // the walks then need no more reads.
 //
+// A caller that reads the pages anyway afterwards can spare that pass
+// (LeafReading::kAssumeLeafLevel): the trees are then read level by level
+// from the root, and the level whose first page is a leaf is taken to be
+// all leaves, as a b-tree's leaves all lie at one depth. Those pages are
+// "unconfirmed" until the caller shows each one's own header to Confirm;
+// the map is trustworthy only when all are confirmed. A tree of another
+// shape (a level that mixes leaves and interior pages, a page reached
+// twice, a pointer outside the file, a tree of a WITHOUT ROWID table) makes
+// Build read every page after all, as above.
+//
 // The walk follows child pointers in cell order (so a table's leaves come in
 // key order), visits each page at most once and goes at most
 // sqlite_format::kMaxTreeDepth levels deep: a cycle or a pointer outside the
@@ -19,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/sqlite/byte_view.h"
 #include "core/sqlite/sqlite_reader.h"
 
 namespace scrivel::sqlite {
@@ -38,7 +49,11 @@ enum class PageRole : std::uint8_t {
 struct TreeRoot {
   std::uint32_t rootPage = 0;  // page number
   int owner = -1;
+  bool readLeaves = false;     // its leaves are read even when the others are taken unread
 };
+
+// How Build learns the types of the leaf pages (page_map.h's top).
+enum class LeafReading { kReadEveryPage, kAssumeLeafLevel };
 
 struct PageDamage {
   std::uint32_t pageNumber = 0;
@@ -50,7 +65,20 @@ class PageMap {
   // Walks every tree of `roots` and marks the freelist pages of `reader`.
   // A page claimed by two trees keeps the first. Problems found on the way
   // are appended to `damage`.
-  void Build(const SqliteReader& reader, const std::vector<TreeRoot>& roots, std::vector<PageDamage>* damage);
+  void Build(const SqliteReader& reader, const std::vector<TreeRoot>& roots, std::vector<PageDamage>* damage,
+             LeafReading leaves = LeafReading::kReadEveryPage);
+
+  // Whether page index `pageIndex` was taken for a leaf unread and not
+  // confirmed yet.
+  bool IsUnconfirmed(std::uint32_t pageIndex) const {
+    return pageIndex < m_unconfirmed.size() && m_unconfirmed[pageIndex];
+  }
+  // Confirms an unconfirmed page by its bytes: true when its header names
+  // the leaf type the map took it for.
+  bool Confirm(std::uint32_t pageIndex, Bytes page);
+  // Pages taken for leaves that are not confirmed (yet): the map holds only
+  // when this is 0 after every one of them was shown to Confirm.
+  std::size_t UnconfirmedCount() const { return m_unconfirmedCount; }
 
   PageRole Role(std::uint32_t pageIndex) const {
     return pageIndex < m_roles.size() ? m_roles[pageIndex] : PageRole::kUnused;
@@ -65,6 +93,14 @@ class PageMap {
   std::uint32_t PageCount() const { return static_cast<std::uint32_t>(m_roles.size()); }
 
  private:
+  // Starts the map afresh with the freelist's pages marked.
+  void MarkFreelist(const SqliteReader& reader);
+  // Gives `pageIndex` its role and owner, as a page of that owner's rows
+  // unless it is a table's interior page.
+  void Claim(std::uint32_t pageIndex, PageRole role, int owner);
+  // The trees read level by level with their leaf level taken unread;
+  // false when a tree does not have the shape that allows it.
+  bool MapUpperLevels(const SqliteReader& reader, const std::vector<TreeRoot>& roots);
   void ReadPagesOffFreelist(const SqliteReader& reader);
   void Walk(const TreeRoot& root, std::vector<PageDamage>* damage);
 
@@ -80,6 +116,8 @@ class PageMap {
   std::vector<PageRole> m_roles;  // by page index
   std::vector<int> m_owners;      // by page index
   std::vector<std::vector<std::uint32_t>> m_rowPagesByOwner;
+  std::vector<bool> m_unconfirmed;  // by page index
+  std::size_t m_unconfirmedCount = 0;
 };
 
 }  // namespace scrivel::sqlite

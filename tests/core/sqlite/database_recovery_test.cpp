@@ -10,14 +10,20 @@
 
 #include "core/sqlite/database_recovery.h"
 #include "core/sqlite/deleted_rows.h"
+#include "core/sqlite/page_header.h"
 #include "core/sqlite/record.h"
+#include "core/sqlite/schema.h"
+#include "core/sqlite/sqlite_reader.h"
 #include "support/test_database.h"
 
 namespace scrivel::sqlite {
 namespace {
 
 using testing::CreateDatabase;
+using testing::Put32;
+using testing::ReadBytes;
 using testing::TempFolder;
+using testing::WriteBytes;
 
 struct SeenRow {
   std::string table;
@@ -135,6 +141,63 @@ TEST(DatabaseRecoveryTest, RowsOfFreedPagesAndDroppedTables) {
   const std::vector<SeenRow> live = RecoverAll(path, nullptr, liveOnly);
   EXPECT_EQ(live.size(), 100u);
   EXPECT_EQ(CountRows(live, "kept", false), 100u);
+}
+
+TEST(DatabaseRecoveryTest, ATreeWithLeavesAtTwoDepthsGivesTheLiveRowsOfAFullWalk) {
+  // A three-level table whose root's first child pointer is bent to a leaf
+  // two levels down: the second level then holds a leaf before interior
+  // pages. The search, which takes a level for leaves by its first page,
+  // must see the interior pages for what they are: the live rows are those
+  // a walk of live rows alone finds (it reads every page), none of them
+  // comes out deleted, and no interior page is read as rows.
+  TempFolder folder;
+  const auto path = folder.Path("uneven.db");
+  CreateDatabase(path, 512,
+                 "CREATE TABLE t(id INTEGER PRIMARY KEY, body TEXT);"
+                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<1000)"
+                 "  INSERT INTO t(body) SELECT printf('row-%04d-%090d', x, x) FROM c;");
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
+  const auto pageAt = [&](std::uint32_t pageNumber) {
+    return Bytes(bytes).subspan(std::size_t{pageNumber - 1} * 512, 512);
+  };
+  std::uint32_t root = 0;
+  {
+    SqliteReader reader;
+    ASSERT_FALSE(reader.Open(path.string()));
+    std::vector<std::uint32_t> roots;
+    ASSERT_FALSE(FindTableRoots(reader, "t", &roots));
+    ASSERT_EQ(roots.size(), 1u);
+    root = roots[0] + 1;  // a page index
+  }
+  const auto firstChildCell = [&](std::uint32_t pageNumber) {
+    const auto header = ReadPageHeader(pageAt(pageNumber), PageHeaderOffset(pageNumber - 1));
+    EXPECT_TRUE(header && header->IsTableInterior()) << "page " << pageNumber;
+    return header ? CellOffsets(pageAt(pageNumber), *header).front() : 0u;
+  };
+  const std::uint32_t rootCell = firstChildCell(root);
+  const std::uint32_t middle = *Read32(pageAt(root), rootCell);
+  const std::uint32_t leaf = *Read32(pageAt(middle), firstChildCell(middle));
+  Put32(bytes, std::size_t{root - 1} * 512 + rootCell, leaf);
+  WriteBytes(path, bytes);
+
+  RecoveryOptions liveOnly;
+  liveOnly.liveOnly = true;
+  std::multiset<std::string> expectedLive;
+  for (const SeenRow& row : RecoverAll(path, nullptr, liveOnly)) expectedLive.insert(row.values.at(1));
+  // All but the rows of the leaves cut off from the tree.
+  ASSERT_GT(expectedLive.size(), 500u);
+  ASSERT_LT(expectedLive.size(), 1000u);
+  std::multiset<std::string> live;
+  for (const SeenRow& row : RecoverAll(path)) {
+    ASSERT_EQ(row.values.size(), 2u);
+    EXPECT_EQ(row.values[1].substr(0, 4), "row-");
+    if (!row.deleted) {
+      live.insert(row.values[1]);
+    } else {
+      EXPECT_EQ(expectedLive.count(row.values[1]), 0u) << "a live row came out deleted: " << row.values[1];
+    }
+  }
+  EXPECT_EQ(live, expectedLive);
 }
 
 TEST(DatabaseRecoveryTest, FreedRowsThatFitTablesOfTheSameShapeGoToTheTableOfTheirValues) {
