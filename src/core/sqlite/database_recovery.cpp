@@ -1,9 +1,12 @@
 // The engine's order of work (database_recovery.h):
 //
 //   Open      the file (and its WAL), the schema's tables, the page map
-//             (page_map.h), the dropped tables (dropped_tables.h)
+//             (page_map.h: the trees' upper levels; their leaf level is
+//             taken unread), the dropped tables (dropped_tables.h)
 //   first     one pass over every page of the last committed state and every
-//   Recover   older page image, collecting the deleted rows of all tables:
+//   Recover   older page image, collecting the deleted rows of all tables;
+//             it confirms each leaf the map took unread, and when one is no
+//             such leaf, maps again reading every page and starts afresh:
 //
 //     page                        what is read                       shapes tried
 //     table leaf of table T       free space (free_space_carver.h)   T, then dropped tables
@@ -23,7 +26,8 @@
 //             live cells (live_value_ranges.h); at its end, the whole records
 //             of freed pages that fit several tables of their column count go
 //             to the table whose live numbers are closest. The deleted rows
-//             wait in a spill file (deleted_rows.h, spill_file.h).
+//             wait in a spill file (deleted_rows.h, spill_file.h), the first
+//             megabytes of it in memory.
 //
 //   each      the table's live rows in key order (their hashes remembered),
 //   Recover   then its deleted rows that are no copy of a live one
