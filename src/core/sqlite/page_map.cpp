@@ -188,10 +188,7 @@ void PageMap::Walk(const TreeRoot& root, std::vector<PageDamage>* damage) {
       damage->push_back({pageNumber, "a b-tree points at a page that is not a b-tree page"});
       continue;
     }
-    m_roles[index] = role;
-    m_owners[index] = root.owner;
-    const bool holdsRows = role != PageRole::kTableInterior;
-    if (root.owner >= 0 && holdsRows) m_rowPagesByOwner[static_cast<std::size_t>(root.owner)].push_back(index);
+    Claim(index, role, root.owner);
     for (std::uint32_t child = m_childStart[index + 1]; child > m_childStart[index]; --child)
       stack.emplace_back(m_children[child - 1], depth + 1);
   }
