@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb x11-apps imagemagick
+  time
 )
 
 missing=()

@@ -13,8 +13,8 @@
 // Usage: bench_scan [--generation NAME] [BACKUP_DIR]   (default: builds the
 // large modern sample, or the large sample of iOS generation NAME, into
 // bench-data/ beside the executable, once)
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
 
   // The command-line scan as users run it, with its peak memory, against
   // cat of every file, warm and cold.
-  const std::string scan = "XDG_DATA_HOME='" + appData.string() + "' '" + (bin / "scrivel-cli").string() +
-                           "' scan '" + backup.string() + "' --json --no-progress > /dev/null";
+  const std::string appDataSetting = "XDG_DATA_HOME='" + appData.string() + "' ";
+  const std::string scanCall = "'" + (bin / "scrivel-cli").string() + "' scan '" + backup.string() + "' --json --no-progress";
+  const std::string scan = appDataSetting + scanCall + " > /dev/null";
   const bool canGoCold = scrivel::bench::CanDropFromPageCache(backup / "Manifest.db");
   for (const bool cold : {false, true}) {
     if (cold && !canGoCold) {
@@ -189,8 +190,25 @@ int main(int argc, char** argv) {
                   cold ? "(target: below 1)" : "(the processor's work alone: no target)");
     }
   }
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  std::printf("\npeak memory of a child process (the scans): %.1f MB\n", usage.ru_maxrss / 1024.0);
+  // The peak of one more scan, as GNU time reports it for its own child:
+  // the rusage of this program's children would count this process's
+  // memory too (a child shares it until it starts the command), and this
+  // process may have built the sample and has scanned in process.
+  const fs::path peakFile = fs::temp_directory_path() / ("scrivel-bench-scan-peak-" + std::to_string(getpid()));
+  const std::string measuredScan = appDataSetting + "/usr/bin/time -f %M -o '" + peakFile.string() + "' " + scanCall + " > /dev/null";
+  long peakKiB = 0;
+  if (timeCommand(measuredScan) >= 0) {
+    if (std::FILE* in = std::fopen(peakFile.c_str(), "r")) {
+      if (std::fscanf(in, "%ld", &peakKiB) != 1) peakKiB = 0;
+      std::fclose(in);
+    }
+  }
+  fs::remove(peakFile);
+  fs::remove_all(appData);
+  if (peakKiB > 0) {
+    std::printf("\npeak memory of the scan: %.1f MB\n", static_cast<double>(peakKiB) / 1024.0);
+  } else {
+    std::printf("\n(no peak memory: /usr/bin/time, of Debian's package time, did not run)\n");
+  }
   return 0;
 }
