@@ -20,7 +20,7 @@
 //
 // Each walk runs in a child process of its own (this program started again
 // with --walk), so its peak memory is its alone. Figures are processor time
-// (user + system) with the files in the page cache: the best of five runs
+// (user + system) with the files in the page cache: the best of nine runs
 // after one that warms the cache.
 //
 //   bench_sqlite_scan [WORK_FOLDER]
@@ -61,7 +61,7 @@ constexpr double kMessageTarget = 0.7;
 constexpr double kLevelTarget = 1.25;  // largest over smallest, for time per MB and for peak memory
 // Measured runs per figure, after one that warms the cache: the best counts
 // (a shared machine slows single runs down at random).
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 // Peak resident memory of this process in KiB (VmHWM, which starts afresh
 // at exec, unlike the rusage figure a forked child inherits).
@@ -215,7 +215,7 @@ Run RunWalk(const std::string& self, const std::string& mode, const fs::path& db
   return run;
 }
 
-// The least processor time of three runs, after one that warms the cache.
+// The least processor time of kRuns runs, after one that warms the cache.
 Run Best(const std::string& self, const std::string& mode, const fs::path& db, const fs::path& outputPath) {
   Run best = RunWalk(self, mode, db, outputPath);
   if (!best.ok) return best;
