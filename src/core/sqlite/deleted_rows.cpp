@@ -114,6 +114,15 @@ std::uint64_t ValueKey(int column, const ColumnValue& value) {
   return std::hash<std::string_view>{}(bytes) * 31 + static_cast<std::uint64_t>(column) * 1000003 + value.serialType;
 }
 
+// A cheap stand-in for ValueKey, to rule values out before they are
+// hashed: the column, the serial type and the value's first eight bytes.
+// Equal values give equal prefix keys.
+std::uint64_t PrefixKey(int column, const ColumnValue& value) {
+  std::uint64_t prefix = 0;
+  if (!value.bytes.empty()) std::memcpy(&prefix, value.bytes.data(), std::min<std::size_t>(sizeof prefix, value.bytes.size()));
+  return prefix ^ (static_cast<std::uint64_t>(column) << 48) ^ (value.serialType * 0x9e3779b97f4a7c15ULL);
+}
+
 // The column of the longest surviving value of a partial row, or -1.
 int KeyColumnOf(const std::vector<ColumnValue>& values) {
   int best = -1;
@@ -437,15 +446,17 @@ void DeletedRowStore::IndexPartialRows() {
   m_partialIndexBuilt = true;
   m_partialByKey.clear();
   m_keyColumns.clear();
-  m_keyTypes.clear();
+  m_keyPrefixes.clear();
   for (std::size_t i = 0; i < m_partials.size(); ++i) {
     const std::vector<ColumnValue> values = ValuesOf(m_partials[i].record);
     const int column = KeyColumnOf(values);
     if (column < 0) continue;
     m_partialByKey.emplace(ValueKey(column, values[static_cast<std::size_t>(column)]), i);
-    m_keyTypes.emplace_back(column, values[static_cast<std::size_t>(column)].serialType);
+    m_keyPrefixes.push_back(PrefixKey(column, values[static_cast<std::size_t>(column)]));
     if (std::find(m_keyColumns.begin(), m_keyColumns.end(), column) == m_keyColumns.end()) m_keyColumns.push_back(column);
   }
+  std::sort(m_keyPrefixes.begin(), m_keyPrefixes.end());
+  m_keyPrefixes.erase(std::unique(m_keyPrefixes.begin(), m_keyPrefixes.end()), m_keyPrefixes.end());
 }
 
 void DeletedRowStore::MarkPartialsCoveredBy(Bytes wholeRecord) {
@@ -455,13 +466,11 @@ void DeletedRowStore::MarkPartialsCoveredBy(Bytes wholeRecord) {
   if (!layout) return;
   // Only a row that holds some partial row's key value is compared whole.
   bool holdsKey = false;
-  for (const int column : m_keyColumns) {
-    const std::optional<ColumnValue> value = ColumnAt(wholeRecord, *layout, column);
-    // A key value of another serial type (another length) cannot match:
-    // most rows are ruled out before their value is hashed.
-    const bool sameType = value && std::find(m_keyTypes.begin(), m_keyTypes.end(),
-                                             std::pair<int, std::uint64_t>(column, value->serialType)) != m_keyTypes.end();
-    holdsKey = holdsKey || (sameType && m_partialByKey.count(ValueKey(column, *value)) != 0);
+  for (std::size_t k = 0; k < m_keyColumns.size() && !holdsKey; ++k) {
+    const std::optional<ColumnValue> value = ColumnAt(wholeRecord, *layout, m_keyColumns[k]);
+    // Most rows are ruled out by their value's first bytes, before it is hashed.
+    const bool samePrefix = value && std::binary_search(m_keyPrefixes.begin(), m_keyPrefixes.end(), PrefixKey(m_keyColumns[k], *value));
+    holdsKey = samePrefix && m_partialByKey.count(ValueKey(m_keyColumns[k], *value)) != 0;
   }
   if (!holdsKey) return;
   ValuesOf(wholeRecord, m_values);

@@ -128,7 +128,7 @@ class DeletedRowStore {
   bool m_partialIndexBuilt = false;
   std::unordered_multimap<std::uint64_t, std::size_t> m_partialByKey;
   std::vector<int> m_keyColumns;
-  std::vector<std::pair<int, std::uint64_t>> m_keyTypes;  // (column, serial type) of each key value
+  std::vector<std::uint64_t> m_keyPrefixes;  // PrefixKey of each key value, sorted
   std::unordered_set<std::uint64_t> m_coveredPartials;  // hashes of partial rows seen whole elsewhere
   std::vector<ColumnValue> m_values;                     // scratch
   std::vector<std::uint8_t> m_entryScratch;              // scratch

@@ -49,10 +49,12 @@ std::error_code PageReadAhead::Read(std::uint32_t pageIndex, Bytes* page) {
     *page = Bytes(m_single);
     return {};
   }
-  m_run.resize(RunLength(pageIndex, runPages) * pageSize);
+  // Sized once for the longest run, so that it is not filled with zeros again.
+  m_run.resize(runPages * pageSize);
+  const std::span<std::uint8_t> run = std::span(m_run).first(RunLength(pageIndex, runPages) * pageSize);
   m_first = pageIndex;
   m_count = 0;
-  if (const std::error_code rc = m_reader.ReadPages(pageIndex, m_run, &m_count); rc) return rc;
+  if (const std::error_code rc = m_reader.ReadPages(pageIndex, run, &m_count); rc) return rc;
   *page = Bytes(m_run).first(pageSize);
   return {};
 }
