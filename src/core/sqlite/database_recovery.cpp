@@ -70,12 +70,15 @@ RowSource FreeSpaceSourceOfImage(RowSource imageSource) {
 }
 
 // Hands the carver the freed pages a spilled record may continue on: the
-// freelist leaves. A returned view is valid until the next call.
+// freelist leaves, taken from the last run of `recentPages` when it holds
+// them. A returned view is valid until the next call.
 class FreelistOverflowPages : public OverflowPages {
  public:
-  FreelistOverflowPages(const SqliteReader& reader, const PageMap& map) : m_reader(reader), m_map(map) {}
+  FreelistOverflowPages(const SqliteReader& reader, const PageMap& map, const PageReadAhead* recentPages)
+      : m_reader(reader), m_map(map), m_recentPages(recentPages) {}
   std::optional<Bytes> FreePage(std::uint32_t pageNumber) override {
     if (pageNumber == 0 || m_map.Role(pageNumber - 1) != PageRole::kFreelistLeaf) return std::nullopt;
+    if (Bytes held; m_recentPages && m_recentPages->Holds(pageNumber - 1, &held)) return held;
     m_page.resize(m_reader.PageSize());
     if (m_reader.ReadPage(pageNumber - 1, m_page)) return std::nullopt;
     return Bytes(m_page);
@@ -84,6 +87,7 @@ class FreelistOverflowPages : public OverflowPages {
  private:
   const SqliteReader& m_reader;
   const PageMap& m_map;
+  const PageReadAhead* m_recentPages;
   std::vector<std::uint8_t> m_page;
 };
 
@@ -181,10 +185,12 @@ struct DatabaseRecovery::State {
   // Searches one page; false when the map took it for a leaf unread and
   // it is none.
   bool SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
+  // The two below take overflow pages from the last run of `recentPages`
+  // when it holds them.
   int ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
-                  bool ownerSure);
+                  bool ownerSure, const PageReadAhead* recentPages);
   void CarveFreeSpace(Bytes page, std::uint32_t pageNumber, const PageHeader* header, int owner,
-                      std::optional<RowSource> sourceOverride);
+                      std::optional<RowSource> sourceOverride, const PageReadAhead* recentPages);
   void Keep(int table, const DeletedRow& row);
   int TableForRecord(Bytes record, int owner, bool ownerSure);
   // Fills `fitting` (a scratch vector, most records meet one table).
@@ -378,13 +384,14 @@ void DatabaseRecovery::State::Keep(int table, const DeletedRow& row) {
 // cell that fits exactly one table went to, when there is one and no cell
 // went to another: on a freed page, the table whose leaf it was.
 int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader& header,
-                                         RowSource source, int owner, bool ownerSure) {
+                                         RowSource source, int owner, bool ownerSure,
+                                         const PageReadAhead* recentPages) {
   CellPayload cell;
-  FreelistOverflowPages freePages(reader, map);
+  FreelistOverflowPages freePages(reader, map, recentPages);
   int formerTable = -1;
   bool oneTable = true;
   for (const std::uint32_t offset : CellOffsets(pageBytes, header)) {
-    if (ReadTableLeafCell(reader, pageBytes, offset, &cell)) continue;
+    if (ReadTableLeafCell(reader, pageBytes, offset, &cell, recentPages)) continue;
     // A spilled payload's overflow pages count only while free (spilled_cell.h);
     // the table is told by the cell as read, whose header lies on the page.
     std::optional<SpilledCellRecord> spilled;
@@ -428,10 +435,11 @@ int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumb
 }
 
 void DatabaseRecovery::State::CarveFreeSpace(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader* header,
-                                             int owner, std::optional<RowSource> sourceOverride) {
+                                             int owner, std::optional<RowSource> sourceOverride,
+                                             const PageReadAhead* recentPages) {
   const bool own = owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount;
   const std::vector<TableShape>& shapes = own ? ownShapes[static_cast<std::size_t>(owner)] : allShapes;
-  FreelistOverflowPages overflow(reader, map);
+  FreelistOverflowPages overflow(reader, map, recentPages);
   carved.clear();
   const CarveInput input{pageBytes, pageNumber, reader.UsableSize(), shapes, own ? 0 : -1, &overflow};
   if (!header) {
@@ -484,7 +492,7 @@ bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   if (!IsSearched(pageIndex)) return true;  // an index leaf, read to be confirmed
   const std::uint32_t pageNumber = pageIndex + 1;
   if (role == PageRole::kFreelistTrunk) {
-    CarveFreeSpace(page, pageNumber, nullptr, -1, RowSource::kFreelistTrunk);
+    CarveFreeSpace(page, pageNumber, nullptr, -1, RowSource::kFreelistTrunk, &pages);
     return true;
   }
   const auto header = ReadPageHeader(page, PageHeaderOffset(pageIndex));
@@ -492,7 +500,7 @@ bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
     // A live table's interior page: the cells of its days as a leaf.
     const bool ownedInterior = header && header->IsTableInterior() && owner >= 0 &&
                                static_cast<std::size_t>(owner) < liveTableCount;
-    if (ownedInterior) CarveFreeSpace(page, pageNumber, &*header, owner, std::nullopt);
+    if (ownedInterior) CarveFreeSpace(page, pageNumber, &*header, owner, std::nullopt, &pages);
     return true;
   }
   if (!header || !header->IsTableLeaf()) return true;  // an overflow page, an index page, or nothing
@@ -502,8 +510,9 @@ bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
     liveRanges->NotePage(static_cast<std::size_t>(owner), page, *header, reader.UsableSize());
   // A freed leaf whose cells all belong to one table is searched as that
   // table's page: its free space holds that table's deleted rows.
-  const int formerOwner = free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false) : -1;
-  CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : formerOwner, std::nullopt);
+  const int formerOwner =
+      free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false, &pages) : -1;
+  CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : formerOwner, std::nullopt, &pages);
   return true;
 }
 
@@ -547,8 +556,8 @@ void DatabaseRecovery::State::Search() {
     // and as a free page when no cell names one (a table's new root keeps
     // what the page's earlier tenant left).
     const int likelyOwner = TableOfEveryCell(page, *header, owner);
-    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, likelyOwner, false);
-    CarveFreeSpace(page, pageNumber, &*header, imageOwner, FreeSpaceSourceOfImage(image.source));
+    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, likelyOwner, false, nullptr);
+    CarveFreeSpace(page, pageNumber, &*header, imageOwner, FreeSpaceSourceOfImage(image.source), nullptr);
   }
   // Sealed before and after the undecided records join them: only the
   // stores those go to hold a block in memory meanwhile.
