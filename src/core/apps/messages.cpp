@@ -67,14 +67,28 @@ void ReadMessageTables(sqlite::DatabaseRecovery& sms, MessageTables* tables) {
 // version of that message: an update (marking it read, say) leaves the old
 // record in free space. It is the live message, not a deleted one.
 void DropEarlierVersionsOfLiveMessages(std::vector<MessageItem>& messages) {
-  std::unordered_map<std::int32_t, std::string> liveGuids;
-  for (const MessageItem& message : messages)
-    if (!message.deleted && message.rowId != 0) liveGuids.emplace(message.rowId, message.guid);
-  std::erase_if(messages, [&](const MessageItem& message) {
-    if (!message.deleted || message.rowId == 0 || message.guid.empty()) return false;
-    const auto live = liveGuids.find(message.rowId);
-    return live != liveGuids.end() && live->second == message.guid;
-  });
+  // The live message of each ROWID, by its position (the first one wins).
+  std::unordered_map<std::int32_t, std::size_t> liveByRowId;
+  liveByRowId.reserve(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i)
+    if (!messages[i].deleted && messages[i].rowId != 0) liveByRowId.emplace(messages[i].rowId, i);
+  std::vector<bool> earlier(messages.size());
+  bool anyEarlier = false;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const MessageItem& message = messages[i];
+    if (!message.deleted || message.rowId == 0 || message.guid.empty()) continue;
+    const auto live = liveByRowId.find(message.rowId);
+    earlier[i] = live != liveByRowId.end() && messages[live->second].guid == message.guid;
+    anyEarlier = anyEarlier || earlier[i];
+  }
+  if (!anyEarlier) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (earlier[i]) continue;
+    if (kept != i) messages[kept] = std::move(messages[i]);
+    ++kept;
+  }
+  messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(kept), messages.end());
 }
 
 constexpr int kSmsSteps = 4;           // reports after the four sms.db tables

@@ -110,6 +110,14 @@ class TypedDecoder : public sqlite::RowSink {
     ResolveColumns(table);
   }
 
+  // Room for every row at once: a wide record costs a lot to move when
+  // the list grows. A damaged page can claim many more cells than it holds,
+  // so the room made ahead is bounded; the list grows as usual past it.
+  void ExpectRows(std::size_t count) override {
+    constexpr std::size_t kMostBytesAhead = std::size_t{256} << 20;
+    if (!m_sink) m_out->reserve(m_out->size() + std::min(count, kMostBytesAhead / sizeof(Record)));
+  }
+
   // A row that lost values to later writes is left out: its lost values
   // read as NULL, and a record missing its duration, flag or date would
   // show as another call, message or note than the one it was.

@@ -38,9 +38,17 @@ void WorkerRowSink::OnRow(const sqlite::RecoveredTable& table, const sqlite::Rec
   if (m_filling.bytes.size() >= kBatchBytes) Queue(std::exchange(m_filling, {}));
 }
 
+void WorkerRowSink::ExpectRows(std::size_t count) {
+  if (!m_worker.joinable()) {
+    m_target.ExpectRows(count);
+    return;
+  }
+  m_filling.expectedRows = count;
+}
+
 void WorkerRowSink::Finish() {
   if (!m_worker.joinable()) return;
-  if (!m_filling.rows.empty()) Queue(std::exchange(m_filling, {}));
+  if (!m_filling.rows.empty() || m_filling.expectedRows != 0) Queue(std::exchange(m_filling, {}));
   {
     const std::lock_guard lock(m_mutex);
     m_noMoreRows = true;
@@ -74,6 +82,7 @@ void WorkerRowSink::RunWorker() {
 }
 
 void WorkerRowSink::Deliver(const Batch& batch) {
+  if (batch.expectedRows != 0) m_target.ExpectRows(batch.expectedRows);
   for (const HeldRow& held : batch.rows) {
     sqlite::RecoveredRow row = held.row;
     row.record = sqlite::Bytes(batch.bytes).subspan(held.recordOffset, held.recordSize);

@@ -29,6 +29,8 @@ class WorkerRowSink : public sqlite::RowSink {
   WorkerRowSink& operator=(const WorkerRowSink&) = delete;
 
   void OnRow(const sqlite::RecoveredTable& table, const sqlite::RecoveredRow& row) override;
+  // Handed on to `target` before the rows that follow it.
+  void ExpectRows(std::size_t count) override;
 
   // Hands on the rows still held and waits until `target` has had them
   // all; the target's results may be read after it. Later calls do nothing.
@@ -43,6 +45,7 @@ class WorkerRowSink : public sqlite::RowSink {
     std::size_t recordSize;
   };
   struct Batch {
+    std::size_t expectedRows = 0;  // for the target's ExpectRows before the rows; 0 = nothing said
     std::vector<HeldRow> rows;
     std::vector<std::uint8_t> bytes;
   };

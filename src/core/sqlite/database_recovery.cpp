@@ -156,6 +156,7 @@ struct DatabaseRecovery::State {
   bool searched = false;
   SpillFile spill;                       // the deleted records found, until each table's turn
   std::vector<DeletedRowStore> deleted;  // by table index
+  std::vector<std::size_t> leafCells;    // by table index: the cells of its leaves the search read
   DeletedRowStore lostAndFound{spill};
   // Whole records of freed pages that fit several tables of their column
   // count, until the live value ranges tell them apart at the search's end.
@@ -506,6 +507,7 @@ bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
   if (!header || !header->IsTableLeaf()) return true;  // an overflow page, an index page, or nothing
   // (A table leaf that a damaged index points at has no owning table.)
   const bool ownedLeaf = tableLeaf && owner >= 0 && static_cast<std::size_t>(owner) < liveTableCount;
+  if (ownedLeaf) leafCells[static_cast<std::size_t>(owner)] += header->cellCount;
   if (ownedLeaf && sharesColumnCount[static_cast<std::size_t>(owner)])
     liveRanges->NotePage(static_cast<std::size_t>(owner), page, *header, reader.UsableSize());
   // A freed leaf whose cells all belong to one table is searched as that
@@ -529,6 +531,7 @@ void DatabaseRecovery::State::Search() {
   PrepareShapes();
   page.resize(reader.PageSize());
   liveRanges.emplace(liveTableCount);
+  leafCells.assign(tables.size(), 0);
   const std::size_t damageBeforeSearch = pageDamage.size();
   if (!SearchEveryPage()) {
     // The map was wrong about a page it did not read: map again reading
@@ -539,6 +542,7 @@ void DatabaseRecovery::State::Search() {
     lostAndFound = DeletedRowStore(spill);
     undecided = DeletedRowStore(spill);
     liveRanges.emplace(liveTableCount);
+    leafCells.assign(tables.size(), 0);
     SearchEveryPage();
   }
   for (const PageImage& image : reader.OlderImages()) {
@@ -612,6 +616,7 @@ std::error_code DatabaseRecovery::Recover(std::size_t tableIndex, RowSink& sink)
   if (tableIndex >= state.tables.size()) return kBadFile;
   if (!state.searched && !state.options.liveOnly) state.Search();
   const RecoveredTable& table = state.tables[tableIndex];
+  if (state.searched) sink.ExpectRows(state.leafCells[tableIndex] + state.deleted[tableIndex].AddedCount());
   std::error_code lastError;
   if (!table.dropped) {
     CellPayload cell;

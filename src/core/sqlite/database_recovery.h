@@ -58,6 +58,11 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void OnRow(const RecoveredTable& table, const RecoveredRow& row) = 0;
+  // Told once before the rows of a table, when the search has run: about
+  // how many rows may follow (the cells of the table's leaves and every
+  // deleted copy found; more than come, as copies are left out). A sink
+  // that keeps the rows can make room for them at once.
+  virtual void ExpectRows(std::size_t count) { (void)count; }
 };
 
 struct RecoveryOptions {

@@ -73,6 +73,8 @@ class DeletedRowStore {
   explicit DeletedRowStore(SpillFile& spill);
 
   void Add(const DeletedRow& row);
+  // Rows added so far, copies included: no fewer than ForEach hands over.
+  std::size_t AddedCount() const { return m_entryCount; }
   // Writes out what waits in memory for the spill file; call when no more
   // rows will be added for a while. Add may still follow.
   void FinishAdding();
