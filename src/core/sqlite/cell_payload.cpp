@@ -21,18 +21,21 @@ std::size_t LocalPart(std::uint64_t payloadSize, std::uint32_t usableSize, std::
   return static_cast<std::size_t>(local <= maxLocal ? local : minLocal);
 }
 
+// What becomes of a payload that spilled onto overflow pages.
+enum class Overflow { kJoin, kLeave };
+
 // Fills `out` from the payload-size varint at `sizeOffset`, the payload
 // starting at `payloadOffset` (`out->rowId` is left to the caller).
 std::error_code ReadPayload(const SqliteReader& reader, Bytes page, std::size_t cellOffset, std::size_t payloadOffset,
                             std::uint64_t payloadSize, std::size_t localSize, CellPayload* out,
-                            const PageReadAhead* recentPages) {
+                            const PageReadAhead* recentPages, Overflow overflow = Overflow::kJoin) {
   const bool spills = localSize < payloadSize;
   const std::size_t pointerSize = spills ? fmt::kOverflowPointerSize : 0;
   if (!HasBytes(page, payloadOffset, localSize + pointerSize)) return kBadFile;  // cell runs past the page
   out->payloadSize = payloadSize;
   out->cellSize = payloadOffset + localSize + pointerSize - cellOffset;
   const Bytes local = page.subspan(payloadOffset, localSize);
-  if (!spills) {
+  if (!spills || overflow == Overflow::kLeave) {
     out->bytes = local;
     return {};
   }
@@ -72,18 +75,33 @@ std::error_code ReadIndexCell(const SqliteReader& reader, Bytes page, std::size_
                      IndexLocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages);
 }
 
-std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
-                                  const PageReadAhead* recentPages) {
+namespace {
+
+std::error_code ReadLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
+                             const PageReadAhead* recentPages, Overflow overflow) {
   Clear(out);
   const Varint payloadSize = ReadVarint(page, cellOffset, fmt::kMaxVarintSize);
   const Varint rowId = ReadVarint(page, cellOffset + payloadSize.size, fmt::kMaxVarintSize);
   if (payloadSize.size == 0 || rowId.size == 0) return kBadFile;  // cell starts at the page end
   if (payloadSize.value > reader.FileSize()) return kBadFile;    // larger than the whole file
   const std::size_t payloadOffset = cellOffset + payloadSize.size + rowId.size;
-  const std::error_code rc = ReadPayload(reader, page, cellOffset, payloadOffset, payloadSize.value,
-                                         LocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages);
+  const std::error_code rc =
+      ReadPayload(reader, page, cellOffset, payloadOffset, payloadSize.value,
+                  LocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages, overflow);
   if (!rc) out->rowId = rowId.value;
   return rc;
+}
+
+}  // namespace
+
+std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
+                                  const PageReadAhead* recentPages) {
+  return ReadLeafCell(reader, page, cellOffset, out, recentPages, Overflow::kJoin);
+}
+
+std::error_code ReadTableLeafCellOnPage(const SqliteReader& reader, Bytes page, std::size_t cellOffset,
+                                        CellPayload* out) {
+  return ReadLeafCell(reader, page, cellOffset, out, nullptr, Overflow::kLeave);
 }
 
 std::error_code ReassembleOverflow(const SqliteReader& reader, Bytes localPart, std::uint32_t firstOverflowPage,

@@ -55,6 +55,14 @@ std::size_t IndexLocalPayloadSize(std::uint64_t payloadSize, std::uint32_t usabl
 [[nodiscard]] std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset,
                                                 CellPayload* out, const PageReadAhead* recentPages = nullptr);
 
+// The same without following the overflow chain: for a payload that
+// spilled, `out->bytes` is the part kept on the page, and the first
+// overflow page number stands in the cell's last 4 bytes. For a freed page
+// or an older image, whose overflow pages are read as they were
+// (spilled_cell.h).
+[[nodiscard]] std::error_code ReadTableLeafCellOnPage(const SqliteReader& reader, Bytes page, std::size_t cellOffset,
+                                                      CellPayload* out);
+
 // Joins `localPart` with the overflow chain that starts at page number
 // `firstOverflowPage` until `payloadSize` bytes are together. The chain is
 // never followed further than the payload needs, so a cyclic chain ends.

@@ -91,6 +91,25 @@ class FreelistOverflowPages : public OverflowPages {
   std::vector<std::uint8_t> m_page;
 };
 
+// Hands a cell of an older page image the pages its payload spilled onto
+// as they were in the database the image was a page of: there the cell was
+// live, so its chain was whole and its own.
+class OverflowPagesAsOfImage : public OverflowPages {
+ public:
+  OverflowPagesAsOfImage(const SqliteReader& reader, const PageImage& image) : m_reader(reader), m_image(image) {}
+  std::optional<Bytes> FreePage(std::uint32_t pageNumber) override {
+    if (pageNumber == 0) return std::nullopt;
+    m_page.resize(m_reader.PageSize());
+    if (m_reader.ReadPageAsOf(m_image, pageNumber - 1, m_page)) return std::nullopt;
+    return Bytes(m_page);
+  }
+
+ private:
+  const SqliteReader& m_reader;
+  const PageImage& m_image;
+  std::vector<std::uint8_t> m_page;
+};
+
 // True when every value of the complete record is of its column's own
 // kind (column_fit.h).
 bool AllValuesTypical(Bytes record, const TableShape& shape) {
@@ -186,10 +205,11 @@ struct DatabaseRecovery::State {
   // Searches one page; false when the map took it for a leaf unread and
   // it is none.
   bool SearchPage(std::uint32_t pageIndex, PageReadAhead& pages);
-  // The two below take overflow pages from the last run of `recentPages`
-  // when it holds them.
+  // Reads the cells of a freed page or an older image; a payload that
+  // spilled is joined from the pages `overflow` hands out.
   int ReadCellsOf(Bytes page, std::uint32_t pageNumber, const PageHeader& header, RowSource source, int owner,
-                  bool ownerSure, const PageReadAhead* recentPages);
+                  bool ownerSure, OverflowPages& overflow);
+  // Takes overflow pages from the last run of `recentPages` when it holds them.
   void CarveFreeSpace(Bytes page, std::uint32_t pageNumber, const PageHeader* header, int owner,
                       std::optional<RowSource> sourceOverride, const PageReadAhead* recentPages);
   void Keep(int table, const DeletedRow& row);
@@ -385,43 +405,39 @@ void DatabaseRecovery::State::Keep(int table, const DeletedRow& row) {
 // cell that fits exactly one table went to, when there is one and no cell
 // went to another: on a freed page, the table whose leaf it was.
 int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumber, const PageHeader& header,
-                                         RowSource source, int owner, bool ownerSure,
-                                         const PageReadAhead* recentPages) {
+                                         RowSource source, int owner, bool ownerSure, OverflowPages& overflow) {
   CellPayload cell;
-  FreelistOverflowPages freePages(reader, map, recentPages);
   int formerTable = -1;
   bool oneTable = true;
   for (const std::uint32_t offset : CellOffsets(pageBytes, header)) {
-    if (ReadTableLeafCell(reader, pageBytes, offset, &cell, recentPages)) continue;
-    // A spilled payload's overflow pages count only while free (spilled_cell.h);
-    // the table is told by the cell as read, whose header lies on the page.
+    if (ReadTableLeafCellOnPage(reader, pageBytes, offset, &cell)) continue;
+    // A spilled payload is joined from the pages `overflow` hands out
+    // (spilled_cell.h); the record is told by what that gives.
     std::optional<SpilledCellRecord> spilled;
-    const std::size_t localSize = LocalPayloadSize(cell.payloadSize, reader.UsableSize());
-    if (localSize < cell.payloadSize) {
+    if (cell.bytes.size() < cell.payloadSize) {
       const auto firstOverflowPage = Read32(pageBytes, offset + cell.cellSize - sqlite_format::kOverflowPointerSize);
       if (!firstOverflowPage) continue;
-      spilled = ReadSpilledCell(cell.bytes.first(localSize), *firstOverflowPage, cell.payloadSize, reader.UsableSize(),
-                                freePages);
+      spilled = ReadSpilledCell(cell.bytes, *firstOverflowPage, cell.payloadSize, reader.UsableSize(), overflow);
       // A partial record that kept no value is no row. Nor is one from an
       // older image: there a chain that meets a page in use is mostly that
       // of a row that is still live, which keeps its values.
       if (!spilled) continue;
       if (spilled->partial && (source != RowSource::kFreelistLeaf || !HoldsInformation(spilled->record))) continue;
     }
-    const DeletedRow row{pageNumber, source, spilled && spilled->partial, static_cast<std::int64_t>(cell.rowId),
-                         spilled ? Bytes(spilled->record) : cell.bytes};
+    const Bytes record = spilled ? Bytes(spilled->record) : cell.bytes;
+    const DeletedRow row{pageNumber, source, spilled && spilled->partial, static_cast<std::int64_t>(cell.rowId), record};
     int table = -1;
     if (owner < 0) {
       // A freed page's record that several tables could hold waits for the
       // live value ranges of every table.
-      const std::vector<int>& tablesFitting = TablesOfItsCount(cell.bytes);
+      const std::vector<int>& tablesFitting = TablesOfItsCount(record);
       if (tablesFitting.size() > 1) {
         undecided.Add(row);
         continue;
       }
       if (!tablesFitting.empty()) table = tablesFitting.front();
     } else {
-      table = TableForRecord(cell.bytes, owner, ownerSure);
+      table = TableForRecord(record, owner, ownerSure);
     }
     if (table >= 0) {
       oneTable = oneTable && (formerTable < 0 || formerTable == table);
@@ -429,7 +445,7 @@ int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumb
     }
     // A cell that fits no table is kept only when its record is at least
     // well-formed; anything else on a free page is noise.
-    if (table < 0 && !LiveRecordLayout(cell.bytes)) continue;
+    if (table < 0 && !LiveRecordLayout(record)) continue;
     Keep(table, row);
   }
   return oneTable ? formerTable : -1;
@@ -512,8 +528,9 @@ bool DatabaseRecovery::State::SearchPage(std::uint32_t pageIndex, PageReadAhead&
     liveRanges->NotePage(static_cast<std::size_t>(owner), page, *header, reader.UsableSize());
   // A freed leaf whose cells all belong to one table is searched as that
   // table's page: its free space holds that table's deleted rows.
+  FreelistOverflowPages freePages(reader, map, &pages);
   const int formerOwner =
-      free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false, &pages) : -1;
+      free ? ReadCellsOf(page, pageNumber, *header, RowSource::kFreelistLeaf, -1, false, freePages) : -1;
   CarveFreeSpace(page, pageNumber, &*header, tableLeaf ? owner : formerOwner, std::nullopt, &pages);
   return true;
 }
@@ -560,7 +577,12 @@ void DatabaseRecovery::State::Search() {
     // and as a free page when no cell names one (a table's new root keeps
     // what the page's earlier tenant left).
     const int likelyOwner = TableOfEveryCell(page, *header, owner);
-    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, likelyOwner, false, nullptr);
+    // A cell's overflow pages are read as they were with the image when
+    // that state is known, else as free pages of the present one.
+    FreelistOverflowPages freePages(reader, map, nullptr);
+    OverflowPagesAsOfImage pagesThen(reader, image);
+    OverflowPages& overflow = image.state == PageImage::State::kUnknown ? static_cast<OverflowPages&>(freePages) : pagesThen;
+    const int imageOwner = ReadCellsOf(page, pageNumber, *header, image.source, likelyOwner, false, overflow);
     CarveFreeSpace(page, pageNumber, &*header, imageOwner, FreeSpaceSourceOfImage(image.source), nullptr);
   }
   // Sealed before and after the undecided records join them: only the

@@ -38,6 +38,26 @@ std::uint32_t ClampToPageCount(std::uint64_t pages) {
 }
 
 // The sentence for a file beside the database that exists but cannot be read.
+// For each frame of the log, the last frame of the database it belongs to:
+// the commit frame that ends its transaction, or, for the frames behind the
+// last commit, the last of them. (Stale frames get a value never used.)
+std::vector<std::uint32_t> LastFrameOfEachState(const std::vector<WalFrame>& frames) {
+  std::vector<std::uint32_t> lastFrames(frames.size(), 0);
+  std::uint32_t last = 0;
+  bool lastKnown = false;
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    const WalFrame& frame = frames[i];
+    if (frame.state == WalFrameState::kStale) continue;
+    const bool commit = frame.state == WalFrameState::kCommitted && frame.databaseSize != 0;
+    if (commit || !lastKnown) {
+      last = static_cast<std::uint32_t>(i);
+      lastKnown = true;
+    }
+    lastFrames[i] = last;
+  }
+  return lastFrames;
+}
+
 std::string UnreadableSideFile(const char* what, const std::error_code& rc) {
   if (rc == kBadFile) {
     return std::string("The ") + what + " beside the file is a link or not a regular file; it was not read.";
@@ -58,11 +78,12 @@ std::error_code SqliteReader::Open(const std::string& path, const OpenOptions& o
   m_freePages.clear();
   m_freeTrunkPages.clear();
   m_walPages.clear();
+  m_validFrames.clear();
   m_olderImages.clear();
   m_problems.clear();
   m_wal->Close();
   m_journal->Close();
-  m_pageSize = m_usableSize = m_pageCount = 0;
+  m_pageSize = m_usableSize = m_pageCount = m_mainPageCount = 0;
   m_fileSize = 0;
   m_openSystemError.clear();
 
@@ -90,7 +111,7 @@ std::error_code SqliteReader::Open(const std::string& path, const OpenOptions& o
   m_pageSize = pageSize;
   m_usableSize = pageSize > reserved ? pageSize - reserved : pageSize;
   m_fileSize = static_cast<std::uint64_t>(status.st_size);
-  m_pageCount = ClampToPageCount(m_fileSize / pageSize);
+  m_pageCount = m_mainPageCount = ClampToPageCount(m_fileSize / pageSize);
   if (options.readWal) ReadWal(path + "-wal", m_pageCount);
   if (options.readJournal) ReadJournal(path + "-journal");
   CollectFreePages();
@@ -152,17 +173,34 @@ void SqliteReader::ReadWal(const std::string& walPath, std::uint32_t mainPageCou
   for (std::uint32_t pageIndex = 0; pageIndex < mainPageCount; ++pageIndex) {
     if (replaced(pageIndex)) {
       m_olderImages.push_back({pageIndex, RowSource::kWalSuperseded, PageImage::File::kMainFile,
-                               std::uint64_t{pageIndex} * m_pageSize});
+                               std::uint64_t{pageIndex} * m_pageSize, PageImage::State::kMainFile});
     }
   }
+  const std::vector<std::uint32_t> lastFrames = LastFrameOfEachState(frames);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (isNewest[i]) continue;  // the page's image in the current state
     const WalFrame& frame = frames[i];
     const RowSource source =
         frame.state == WalFrameState::kUncommitted ? RowSource::kWalUncommitted : RowSource::kWalSuperseded;
-    m_olderImages.push_back({frame.pageNumber - 1, source, PageImage::File::kWal, frame.imageOffset});
+    PageImage image{frame.pageNumber - 1, source, PageImage::File::kWal, frame.imageOffset};
+    if (frame.state != WalFrameState::kStale) {
+      image.state = PageImage::State::kWalFrames;
+      image.lastFrame = lastFrames[i];
+    }
+    m_olderImages.push_back(image);
   }
+  ListValidFrames(frames);
   m_wal->ForgetFrames();
+}
+
+void SqliteReader::ListValidFrames(const std::vector<WalFrame>& frames) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].state == WalFrameState::kStale) continue;
+    m_validFrames.push_back({frames[i].pageNumber - 1, static_cast<std::uint32_t>(i), frames[i].imageOffset});
+  }
+  std::sort(m_validFrames.begin(), m_validFrames.end(), [](const FrameOfPage& a, const FrameOfPage& b) {
+    return a.pageIndex != b.pageIndex ? a.pageIndex < b.pageIndex : a.frameIndex < b.frameIndex;
+  });
 }
 
 std::optional<std::uint64_t> SqliteReader::WalImageOf(std::uint32_t pageIndex) const {
@@ -269,6 +307,32 @@ std::error_code SqliteReader::ReadImage(const PageImage& image, std::span<std::u
     case PageImage::File::kJournal: return m_journal->Read(image.offset, page);
   }
   return kBadFile;
+}
+
+std::error_code SqliteReader::ReadPageAsOf(const PageImage& image, std::uint32_t pageIndex,
+                                          std::span<std::uint8_t> buffer) const {
+  if (!m_file.IsOpen() || buffer.size() < m_pageSize) return kBadFile;
+  const std::span<std::uint8_t> page = buffer.first(m_pageSize);
+  switch (image.state) {
+    case PageImage::State::kUnknown:
+      return kBadFile;
+    case PageImage::State::kWalFrames: {
+      // The page's last frame up to the state's end, if the log has one.
+      const auto after = std::upper_bound(m_validFrames.begin(), m_validFrames.end(),
+                                          std::pair{pageIndex, image.lastFrame},
+                                          [](const auto& key, const FrameOfPage& frame) {
+                                            return key.first != frame.pageIndex ? key.first < frame.pageIndex
+                                                                                : key.second < frame.frameIndex;
+                                          });
+      if (after != m_validFrames.begin() && std::prev(after)->pageIndex == pageIndex)
+        return m_wal->Read(std::prev(after)->offset, page);
+      break;
+    }
+    case PageImage::State::kMainFile:
+      break;
+  }
+  if (pageIndex >= m_mainPageCount) return kShortRead;
+  return ReadExactlyAt(m_file.Get(), page, std::uint64_t{pageIndex} * m_pageSize);
 }
 
 }  // namespace scrivel::sqlite

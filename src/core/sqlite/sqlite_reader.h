@@ -40,6 +40,7 @@ namespace scrivel::sqlite {
 
 class RollbackJournal;
 class WalFile;
+struct WalFrame;
 
 // Which of the files beside the database Open reads.
 struct OpenOptions {
@@ -51,10 +52,19 @@ struct OpenOptions {
 // shows, kept in the main file, the write-ahead log or the journal.
 struct PageImage {
   enum class File : std::uint8_t { kMainFile, kWal, kJournal };
+  // The database the image was a page of, when it can be rebuilt: the main
+  // file as it stands (its pages the log replaced), or the main file with
+  // the log's frames 0 to `lastFrame` over it (a frame of the log: up to the
+  // commit that ends its transaction, or to the last valid frame when none
+  // does). Unknown for a journal record and a frame of an earlier
+  // generation of the log. SqliteReader::ReadPageAsOf reads its pages.
+  enum class State : std::uint8_t { kUnknown, kMainFile, kWalFrames };
   std::uint32_t pageIndex = 0;  // page number - 1 of the page the image belongs to
   RowSource source = RowSource::kWalSuperseded;  // kWalSuperseded, kWalUncommitted or kJournal
   File file = File::kMainFile;
   std::uint64_t offset = 0;     // where the image starts in `file`
+  State state = State::kUnknown;
+  std::uint32_t lastFrame = 0;  // for kWalFrames
 };
 
 class SqliteReader {
@@ -117,6 +127,13 @@ class SqliteReader {
   // Reads `image` into `buffer`, which must hold PageSize() bytes. Returns
   // as ReadPage.
   [[nodiscard]] std::error_code ReadImage(const PageImage& image, std::span<std::uint8_t> buffer) const;
+  // Reads page index `pageIndex` as it was in the database `image` was a
+  // page of (PageImage::State) into `buffer`, which must hold PageSize()
+  // bytes: a cell of the image reads its overflow pages so, as they were
+  // when the cell was live. Returns as ReadPage; kBadFile when the image's
+  // database is unknown.
+  [[nodiscard]] std::error_code ReadPageAsOf(const PageImage& image, std::uint32_t pageIndex,
+                                             std::span<std::uint8_t> buffer) const;
   // What is wrong with the write-ahead log or the journal, as sentences.
   const std::vector<std::string>& Problems() const { return m_problems; }
   // Page indexes of the freelist leaf pages, in the order of the trunk chain.
@@ -130,6 +147,7 @@ class SqliteReader {
   [[nodiscard]] std::error_code ReadCurrent(std::uint32_t pageIndex, std::uint64_t offsetInPage,
                                             std::span<std::uint8_t> buffer) const;
   void ReadWal(const std::string& path, std::uint32_t mainPageCount);
+  void ListValidFrames(const std::vector<WalFrame>& frames);
   void ReadJournal(const std::string& path);
   void CollectFreePages();
 
@@ -146,6 +164,15 @@ class SqliteReader {
   // sorted by page index.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> m_walPages;
   std::optional<std::uint64_t> WalImageOf(std::uint32_t pageIndex) const;
+  // The valid frames of the log (committed or after the last commit), for
+  // ReadPageAsOf: sorted by page index, then frame index.
+  struct FrameOfPage {
+    std::uint32_t pageIndex;
+    std::uint32_t frameIndex;
+    std::uint64_t offset;
+  };
+  std::vector<FrameOfPage> m_validFrames;
+  std::uint32_t m_mainPageCount = 0;  // whole pages in the main file
   std::unique_ptr<RollbackJournal> m_journal;
   std::vector<PageImage> m_olderImages;
   std::vector<std::string> m_problems;

@@ -14,12 +14,14 @@
 #include "core/sqlite/record.h"
 #include "core/sqlite/schema.h"
 #include "core/sqlite/sqlite_reader.h"
+#include "support/live_database.h"
 #include "support/test_database.h"
 
 namespace scrivel::sqlite {
 namespace {
 
 using testing::CreateDatabase;
+using testing::LiveDatabase;
 using testing::Put32;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -245,6 +247,56 @@ TEST(DatabaseRecoveryTest, EachDeletedRecordIsKeptOnceFromItsBestPlace) {
   store.SeeLiveRow(record);
   store.ForEach([&](const DeletedRow& row) { kept.push_back(row); });
   EXPECT_TRUE(kept.empty());
+}
+
+// A text of about `size` bytes in which every stretch tells where it stands.
+std::string NumberedText(const std::string& word, int size) {
+  std::string text;
+  for (int part = 0; static_cast<int>(text.size()) < size; ++part) text += word + " " + std::to_string(part) + "; ";
+  return text;
+}
+
+// A row that spilled onto overflow pages and was deleted in a database with
+// a write-ahead log: secure_delete zeroed its freed pages, and a later row
+// took them again. The images the log (or the main file under it) keeps of
+// the row's leaf point at its overflow pages as they were then; read so,
+// the row comes back whole and with none of the later row's bytes.
+TEST(DatabaseRecoveryTest, AnOlderImagesRowReadsItsOverflowPagesAsTheyWereThen) {
+  struct Case {
+    const char* name;
+    bool checkpointBeforeDelete;  // the row's leaf image is the main file's, not a log frame
+  };
+  for (const Case& c : {Case{"in the log", false}, Case{"under the log", true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string gone = NumberedText("gone", 6000);
+    const std::string later = NumberedText("later", 6000);
+    {
+      LiveDatabase db(folder.Path("live.db"), 1024, "WAL");
+      db.Exec("PRAGMA secure_delete = ON;");
+      db.Exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);");
+      db.Exec("INSERT INTO notes VALUES (1, 'short one'), (2, 'short two');");
+      db.Exec("INSERT INTO notes VALUES (5, '" + gone + "');");
+      if (c.checkpointBeforeDelete) db.Exec("PRAGMA wal_checkpoint(PASSIVE);");
+      db.Exec("DELETE FROM notes WHERE id = 5;");
+      db.Exec("INSERT INTO notes VALUES (6, '" + later + "');");
+      std::filesystem::create_directory(folder.Path("copy"));
+      db.CopyTo(folder.Path("copy") / "notes.db");
+    }
+    const std::vector<SeenRow> rows = RecoverAll(folder.Path("copy") / "notes.db");
+    EXPECT_EQ(CountRows(rows, "notes", false), 3u);
+    std::size_t goneRows = 0;
+    for (const SeenRow& row : rows) {
+      if (row.table != "notes" || !row.deleted) continue;
+      ASSERT_EQ(row.values.size(), 2u);
+      EXPECT_EQ(row.values[1].find("later"), std::string::npos) << "a deleted row holds the later row's bytes";
+      if (row.values[0] != "5") continue;
+      ++goneRows;
+      EXPECT_FALSE(row.partial);
+      EXPECT_EQ(row.values[1], gone);
+    }
+    EXPECT_EQ(goneRows, 1u);
+  }
 }
 
 }  // namespace
