@@ -54,6 +54,23 @@ void Clear(CellPayload* out) {
   out->joined.clear();
 }
 
+// Reads the table leaf cell at `cellOffset`: its row id, and its payload,
+// joined with its overflow pages or left at the part on the page.
+std::error_code ReadLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
+                             const PageReadAhead* recentPages, Overflow overflow) {
+  Clear(out);
+  const Varint payloadSize = ReadVarint(page, cellOffset, fmt::kMaxVarintSize);
+  const Varint rowId = ReadVarint(page, cellOffset + payloadSize.size, fmt::kMaxVarintSize);
+  if (payloadSize.size == 0 || rowId.size == 0) return kBadFile;  // cell starts at the page end
+  if (payloadSize.value > reader.FileSize()) return kBadFile;    // larger than the whole file
+  const std::size_t payloadOffset = cellOffset + payloadSize.size + rowId.size;
+  const std::error_code rc =
+      ReadPayload(reader, page, cellOffset, payloadOffset, payloadSize.value,
+                  LocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages, overflow);
+  if (!rc) out->rowId = rowId.value;
+  return rc;
+}
+
 }  // namespace
 
 std::size_t LocalPayloadSize(std::uint64_t payloadSize, std::uint32_t usableSize) {
@@ -74,25 +91,6 @@ std::error_code ReadIndexCell(const SqliteReader& reader, Bytes page, std::size_
   return ReadPayload(reader, page, cellOffset, sizeOffset + payloadSize.size, payloadSize.value,
                      IndexLocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages);
 }
-
-namespace {
-
-std::error_code ReadLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
-                             const PageReadAhead* recentPages, Overflow overflow) {
-  Clear(out);
-  const Varint payloadSize = ReadVarint(page, cellOffset, fmt::kMaxVarintSize);
-  const Varint rowId = ReadVarint(page, cellOffset + payloadSize.size, fmt::kMaxVarintSize);
-  if (payloadSize.size == 0 || rowId.size == 0) return kBadFile;  // cell starts at the page end
-  if (payloadSize.value > reader.FileSize()) return kBadFile;    // larger than the whole file
-  const std::size_t payloadOffset = cellOffset + payloadSize.size + rowId.size;
-  const std::error_code rc =
-      ReadPayload(reader, page, cellOffset, payloadOffset, payloadSize.value,
-                  LocalPayloadSize(payloadSize.value, reader.UsableSize()), out, recentPages, overflow);
-  if (!rc) out->rowId = rowId.value;
-  return rc;
-}
-
-}  // namespace
 
 std::error_code ReadTableLeafCell(const SqliteReader& reader, Bytes page, std::size_t cellOffset, CellPayload* out,
                                   const PageReadAhead* recentPages) {

@@ -37,7 +37,6 @@ std::uint32_t ClampToPageCount(std::uint64_t pages) {
                                                            : static_cast<std::uint32_t>(pages);
 }
 
-// The sentence for a file beside the database that exists but cannot be read.
 // For each frame of the log, the last frame of the database it belongs to:
 // the commit frame that ends its transaction, or, for the frames behind the
 // last commit, the last of them. (Stale frames get a value never used.)
@@ -58,6 +57,7 @@ std::vector<std::uint32_t> LastFrameOfEachState(const std::vector<WalFrame>& fra
   return lastFrames;
 }
 
+// The sentence for a file beside the database that exists but cannot be read.
 std::string UnreadableSideFile(const char* what, const std::error_code& rc) {
   if (rc == kBadFile) {
     return std::string("The ") + what + " beside the file is a link or not a regular file; it was not read.";
