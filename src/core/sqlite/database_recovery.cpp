@@ -419,8 +419,10 @@ int DatabaseRecovery::State::ReadCellsOf(Bytes pageBytes, std::uint32_t pageNumb
       if (!firstOverflowPage) continue;
       spilled = ReadSpilledCell(cell.bytes, *firstOverflowPage, cell.payloadSize, reader.UsableSize(), overflow);
       // A partial record that kept no value is no row. Nor is one from an
-      // older image: there a chain that meets a page in use is mostly that
-      // of a row that is still live, which keeps its values.
+      // older image: read as it was then, its chain breaks only where the
+      // file is damaged; read through the present pages, a chain that meets
+      // a page in use is mostly that of a row still live, which keeps its
+      // values.
       if (!spilled) continue;
       if (spilled->partial && (source != RowSource::kFreelistLeaf || !HoldsInformation(spilled->record))) continue;
     }

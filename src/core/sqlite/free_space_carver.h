@@ -25,9 +25,10 @@ namespace scrivel::sqlite {
 class OverflowPages {
  public:
   virtual ~OverflowPages() = default;
-  // The image of page number `pageNumber` when that page is free (on the
-  // freelist and used by no live b-tree), so that it may still hold the
-  // freed record's overflow; nothing otherwise.
+  // The image of page number `pageNumber` when it may still hold the
+  // record's overflow: a page that is free now (on the freelist and used
+  // by no live b-tree), or, for a cell of an older page image, the page as
+  // it was with that image; nothing otherwise.
   virtual std::optional<Bytes> FreePage(std::uint32_t pageNumber) = 0;
 };
 

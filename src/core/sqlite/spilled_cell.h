@@ -1,9 +1,10 @@
 // The record of a table leaf cell whose payload spilled onto overflow
 // pages, read from a freed page or from an older image of a page: by now
 // those overflow pages may hold other data (reused for other rows, moved by
-// a vacuum). The chain is followed through free pages only (OverflowPages);
-// when it reaches a page that is not free, the values that the local part
-// and the free pages gave whole are kept, the later ones are NULL, and the
+// a vacuum). The chain is followed only through the pages OverflowPages
+// hands out (free pages, or the pages as an older image's database held
+// them); when it reaches one it does not, the values that the local part
+// and the pages gave whole are kept, the later ones are NULL, and the
 // record is partial, so that no row comes back with another row's bytes.
 #pragma once
 
