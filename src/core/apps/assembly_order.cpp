@@ -16,10 +16,9 @@ bool HasUpperAscii(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// One record in the sort: its group, the first bytes of its folded text
-// and its position.
+// One record in the sort: the first bytes of its folded text and its
+// position.
 struct SortEntry {
-  std::int64_t group;
   std::uint64_t head;  // bytes 0-7 of the key, big-endian, zero-padded
   std::uint64_t next;  // bytes 8-15
   std::uint32_t position;
@@ -48,8 +47,7 @@ bool TextLessIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-std::vector<std::uint32_t> OrderByGroupThenText(const std::vector<std::int64_t>& groups,
-                                                const std::vector<std::string_view>& texts) {
+std::vector<std::uint32_t> OrderIgnoringCase(const std::vector<std::string_view>& texts) {
   // Folded copies of the texts that need one, laid end to end; a key is a
   // view of either the text itself or its folded copy. Comparing the keys
   // byte by byte (as unsigned values, a shorter prefix first) is then the
@@ -71,18 +69,16 @@ std::vector<std::uint32_t> OrderByGroupThenText(const std::vector<std::int64_t>&
     keys.emplace_back(folded.data() + start, text.size());
   }
 
-  // The sort compares the group and the first 16 bytes of each key held
-  // side by side, so that most comparisons touch no text; only keys that
-  // agree in those compare the whole text, then the position.
+  // The sort compares the first 16 bytes of each key held side by side, so
+  // that most comparisons touch no text; only keys that agree in those
+  // compare the whole text, then the position.
   std::vector<SortEntry> entries(texts.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    entries[i].group = groups.empty() ? 0 : groups[i];
     entries[i].head = PackedHead(keys[i], 0);
     entries[i].next = PackedHead(keys[i], 8);
     entries[i].position = static_cast<std::uint32_t>(i);
   }
   std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
-    if (a.group != b.group) return a.group < b.group;
     if (a.head != b.head) return a.head < b.head;
     if (a.next != b.next) return a.next < b.next;
     const int compared = keys[a.position].compare(keys[b.position]);
@@ -92,10 +88,6 @@ std::vector<std::uint32_t> OrderByGroupThenText(const std::vector<std::int64_t>&
   order.reserve(entries.size());
   for (const SortEntry& entry : entries) order.push_back(entry.position);
   return order;
-}
-
-std::vector<std::uint32_t> OrderIgnoringCase(const std::vector<std::string_view>& texts) {
-  return OrderByGroupThenText({}, texts);
 }
 
 }  // namespace scrivel::apps

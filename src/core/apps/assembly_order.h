@@ -15,9 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,15 +32,10 @@ bool TextLessIgnoringCase(std::string_view a, std::string_view b);
 // texts, equal texts in ascending position.
 std::vector<std::uint32_t> OrderIgnoringCase(const std::vector<std::string_view>& texts);
 
-// The positions 0..texts.size()-1 ordered by `groups` (ascending; all in
-// one group when `groups` is empty), then as OrderIgnoringCase orders them.
-std::vector<std::uint32_t> OrderByGroupThenText(const std::vector<std::int64_t>& groups,
-                                                const std::vector<std::string_view>& texts);
-
 // The positions of `records` in ascending order of their `field` text, as
 // OrderIgnoringCase gives them.
 template <typename Record>
-std::vector<std::uint32_t> OrderByText(const std::vector<Record>& records, std::string Record::*field) {
+std::vector<std::uint32_t> OrderByText(std::span<const Record> records, std::string Record::*field) {
   std::vector<std::string_view> texts;
   texts.reserve(records.size());
   for (const Record& record : records) texts.emplace_back(record.*field);
@@ -51,7 +47,7 @@ std::vector<std::uint32_t> OrderByText(const std::vector<Record>& records, std::
 // records are moved within the list, along each cycle of the permutation:
 // a second list would be as large as the first, all of it new memory.
 template <typename Record>
-void ApplyOrder(std::vector<Record>& records, const std::vector<std::uint32_t>& order) {
+void ApplyOrder(std::span<Record> records, const std::vector<std::uint32_t>& order) {
   std::vector<bool> placed(records.size());
   for (std::size_t cycleStart = 0; cycleStart < records.size(); ++cycleStart) {
     if (placed[cycleStart]) continue;
@@ -67,44 +63,55 @@ void ApplyOrder(std::vector<Record>& records, const std::vector<std::uint32_t>& 
   }
 }
 
-// Sorts `records` by their `date` text (ascending, letter case ignored,
-// equal dates in their present order).
+// Sorts `records` by their `field` text (ascending, letter case ignored,
+// equal texts in their present order).
+template <typename Record>
+void SortByText(std::span<Record> records, std::string Record::*field) {
+  ApplyOrder(records, OrderByText(std::span<const Record>(records), field));
+}
+
+// Sorts `records` by their `date` text as SortByText does.
 template <typename Record>
 void SortByDateText(std::vector<Record>& records) {
-  ApplyOrder(records, OrderByText(records, &Record::date));
+  SortByText(std::span<Record>(records), &Record::date);
 }
 
 // Sorts `records` by their `name` text in the same way.
 template <typename Record>
 void SortByNameText(std::vector<Record>& records) {
-  ApplyOrder(records, OrderByText(records, &Record::name));
+  SortByText(std::span<Record>(records), &Record::name);
 }
 
-// Sorts `records` by their `text` field as SortByDateText does and appends
+// Sorts `records` by their `text` field as SortByText does and appends
 // each, in that order, to the entry of its `key` in `*groups` (existing
-// entries are extended). Each entry is looked up and grown once.
+// entries are extended). The records are dealt out to their groups in list
+// order, each group growing once, and then each group's new records are
+// sorted where they stand: a group is small beside the whole list, so it is
+// reordered within the cache, and the list is read from front to back once.
 template <typename Record, typename Key>
 void GroupInTextOrder(std::vector<Record> records, Key Record::*key, std::string Record::*text,
                       std::map<Key, std::vector<Record>>* groups) {
-  static_assert(std::is_integral_v<Key> && sizeof(Key) <= 4, "group keys must fit a 64-bit signed number");
-  std::vector<std::int64_t> keys;
-  std::vector<std::string_view> texts;
-  keys.reserve(records.size());
-  texts.reserve(records.size());
+  struct Gain {
+    std::vector<Record>* group = nullptr;
+    std::size_t firstNew = 0;  // where the group's new records start
+    std::size_t count = 0;     // how many it gains
+  };
+  std::unordered_map<Key, Gain> gains;
+  std::vector<Gain*> gainOf;
+  gainOf.reserve(records.size());
   for (const Record& record : records) {
-    keys.push_back(record.*key);
-    texts.emplace_back(record.*text);
+    Gain& gain = gains[record.*key];  // elements of an unordered_map stay where they are
+    ++gain.count;
+    gainOf.push_back(&gain);
   }
-  const std::vector<std::uint32_t> order = OrderByGroupThenText(keys, texts);
-  for (std::size_t runStart = 0; runStart < order.size();) {
-    const std::int64_t runKey = keys[order[runStart]];
-    std::size_t runEnd = runStart + 1;
-    while (runEnd < order.size() && keys[order[runEnd]] == runKey) ++runEnd;
-    std::vector<Record>& group = (*groups)[static_cast<Key>(runKey)];
-    group.reserve(group.size() + (runEnd - runStart));
-    for (std::size_t i = runStart; i < runEnd; ++i) group.push_back(std::move(records[order[i]]));
-    runStart = runEnd;
+  for (auto& [groupKey, gain] : gains) {
+    gain.group = &(*groups)[groupKey];
+    gain.firstNew = gain.group->size();
+    gain.group->reserve(gain.firstNew + gain.count);
   }
+  for (std::size_t i = 0; i < records.size(); ++i) gainOf[i]->group->push_back(std::move(records[i]));
+  for (auto& [groupKey, gain] : gains)
+    SortByText(std::span<Record>(gain.group->data() + gain.firstNew, gain.count), text);
 }
 
 // Appends every entry of `from` to the entry of the same key in `*into`.

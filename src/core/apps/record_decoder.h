@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/huge_pages.h"
 #include "core/common/result_codes.h"
 #include "core/common/utf8.h"
 #include "core/sqlite/column_resolution.h"
@@ -113,9 +114,12 @@ class TypedDecoder : public sqlite::RowSink {
   // Room for every row at once: a wide record costs a lot to move when
   // the list grows. A damaged page can claim many more cells than it holds,
   // so the room made ahead is bounded; the list grows as usual past it.
+  // The room is filled from front to back, so it is asked for in huge pages.
   void ExpectRows(std::size_t count) override {
+    if (m_sink) return;
     constexpr std::size_t kMostBytesAhead = std::size_t{256} << 20;
-    if (!m_sink) m_out->reserve(m_out->size() + std::min(count, kMostBytesAhead / sizeof(Record)));
+    m_out->reserve(m_out->size() + std::min(count, kMostBytesAhead / sizeof(Record)));
+    AdviseHugePages(m_out->data(), m_out->capacity() * sizeof(Record));
   }
 
   // A row that lost values to later writes is left out: its lost values
