@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/common/result_codes.h"
+#include "core/apps/assembly_erase.h"
 #include "core/apps/assembly_index.h"
 #include "core/apps/assembly_order.h"
 #include "core/apps/contacts_name_lookup.h"
@@ -81,14 +82,7 @@ void DropEarlierVersionsOfLiveMessages(std::vector<MessageItem>& messages) {
     earlier[i] = live != liveByRowId.end() && messages[live->second].guid == message.guid;
     anyEarlier = anyEarlier || earlier[i];
   }
-  if (!anyEarlier) return;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (earlier[i]) continue;
-    if (kept != i) messages[kept] = std::move(messages[i]);
-    ++kept;
-  }
-  messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(kept), messages.end());
+  if (anyEarlier) EraseMarked(messages, earlier);
 }
 
 constexpr int kSmsSteps = 4;           // reports after the four sms.db tables

@@ -149,6 +149,8 @@ constexpr ColumnRule<ChatMessageItem> kWhatsAppMessageRules[] = {
     {"ZMESSAGEDATE", 25, A::kAppleDateOrFloat, &ChatMessageItem::date},
     {"ZTEXT", 32, A::kStrictText, &ChatMessageItem::text},
     {"ZMESSAGETYPE", 15, A::kInteger, nullptr, &ChatMessageItem::messageType},
+    {"ZFROMJID", -1, A::kText, &ChatMessageItem::fromJid},
+    {"ZTOJID", -1, A::kText, &ChatMessageItem::toJid},
 };
 const TableLayout<ChatMessageItem> kWhatsAppMessageLayoutA{
     kWhatsAppMessageRules, OtherTexts::kMustConvert,
@@ -172,6 +174,7 @@ constexpr ColumnRule<GroupMember> kGroupMemberRules[] = {
     {"ZCHATSESSION", 7, A::kInteger, nullptr, &GroupMember::chatSessionId},
     {"ZCONTACTNAME", 10, A::kStrictText, &GroupMember::contactName},
     {"ZMEMBERJID", 12, A::kIdCutAtAt, &GroupMember::memberJid},
+    {"ZFIRSTNAME", -1, A::kText, &GroupMember::firstName},
 };
 const TableLayout<GroupMember> kGroupMemberLayout{kGroupMemberRules, OtherTexts::kMustConvert, &GroupMember::memberId};
 

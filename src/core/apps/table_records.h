@@ -128,6 +128,8 @@ struct ChatMessageItem {
   std::string chatTitle;           // filled by the WhatsApp assembly
   std::string reserved;            // always empty
   std::int32_t messageType = 0;    // ZMESSAGETYPE: 0 text, 1 image, ..., 14 deleted for everybody
+  std::string fromJid;             // ZFROMJID as stored: the sender of an incoming message, or its group
+  std::string toJid;               // ZTOJID as stored: the addressee of an own message, or its group
 };
 
 // A row of "ZWACHATSESSION".
@@ -147,6 +149,7 @@ struct GroupMember {
   std::int32_t chatSessionId = 0;
   std::string memberJid;       // before its "@"
   std::string contactName;
+  std::string firstName;       // ZFIRSTNAME; shown where contactName is empty
 };
 
 // A row of "ZWAMEDIAITEM".

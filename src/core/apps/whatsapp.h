@@ -42,17 +42,33 @@ using ChatMessagesBySession = std::map<std::int32_t, std::vector<ChatMessageItem
 // Fills each chat's member lists from its members, in member-list order:
 // the first member's id and name (even an empty name) start the lists;
 // each further member appends "," and its id, and "," and its name only
-// when it has one. So the two lists need not have as many entries.
+// when it has one. So the two lists need not have as many entries. A
+// member's name is its contact name, else its first name.
 void FillMemberLists(std::vector<ChatSession>& chats, const std::vector<GroupMember>& members);
 
-// Completes each message from the first chat whose sessionId equals its
-// chatSessionId (a message without one is left as decoded):
-//  - sender, senderJid and title from the chat's partner;
+// Drops each deleted message that is an earlier image of a live one: a row
+// rewritten by a status change (sent, delivered, read) leaves its old image
+// in free space or in the write-ahead log. It has the live message's chat,
+// sender side, date, text, media item and type, and its rowid, or no rowid
+// when that was overwritten. An earlier image with other content (the text
+// of a message since deleted for everybody) stays. Order is kept.
+void DropEarlierVersionsOfLiveMessages(std::vector<ChatMessageItem>& messages);
+
+// Completes each message from its chat: the first chat whose sessionId
+// equals its chatSessionId, else (a chat of a deleted conversation, rebuilt
+// from free space without its rowid) the first chat without a rowid whose
+// contactJid is the message's other side (its sender's id when it came in,
+// its addressee's when it went out, before the "@"):
+//  - sender, senderJid and title from the chat's partner (the title is the
+//    partner's id when the chat has no name);
 //  - chatJids/chatNames: the chat's member lists, or the partner's id and
 //    name when the chat has no members;
+//  - a message of no known chat gets the other side's id as its senderJid
+//    and chatJids, and no names;
 //  - an own message (fromMe 1) is sent by kOwnSenderName with no id;
-//    another with groupMemberId 2 or more (unsigned) is sent by the first
-//    member with that memberId, when there is one.
+//    another with groupMemberId 1 or more (unsigned) is sent by the first
+//    member with that memberId, when there is one;
+//  - fromJid and toJid are emptied.
 // A chat is a group chat when its chatJids holds ",". The text of every
 // message is kept, also for the first message of a group chat.
 void CompleteChatMessages(std::vector<ChatMessageItem>& messages, const std::vector<ChatSession>& chats,

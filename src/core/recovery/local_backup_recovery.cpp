@@ -26,18 +26,10 @@ namespace scrivel {
 namespace {
 
 constexpr std::string_view kChatStorageName = "ChatStorage.sqlite";
-constexpr std::string_view kWhatsAppContactsName = "Contacts.sqlite";
-// Companions SQLite keeps beside a database; they hold no database header.
-constexpr std::string_view kSqliteCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+// In the names of WhatsApp's entries, also those of its business edition.
+constexpr std::string_view kWhatsAppName = "net.whatsapp.WhatsApp";
 
 bool contains(std::string_view text, std::string_view pattern) { return text.find(pattern) != std::string_view::npos; }
-
-bool isSqliteCompanion(std::string_view name) {
-  for (std::string_view suffix : kSqliteCompanionSuffixes) {
-    if (name.ends_with(suffix)) return true;
-  }
-  return false;
-}
 
 bool fileExists(const std::string& path) {
   std::error_code error;
@@ -231,19 +223,17 @@ std::string CLocalBackupRecovery::callHistoryPath() {
 }
 
 std::string CLocalBackupRecovery::whatsAppChatStoragePath() {
-  std::string chatStorage;
-  int matches = 0;
-  for (const ManifestEntry& entry : m_engine->GetManifest().Entries()) {
-    if (isSqliteCompanion(entry.name)) continue;
-    if (contains(entry.name, kChatStorageName)) {
-      chatStorage = databasePath(entry.fileId);
-      ++matches;
-    } else if (contains(entry.name, kWhatsAppContactsName)) {
-      ++matches;
-    }
-    if (matches == 2) break;
+  // WhatsApp's own database where the manifest lists it: in the shared
+  // group of current versions, else in the app's documents. Only when
+  // neither is listed is it searched by name, among WhatsApp's entries, so
+  // that another app's file of a like name cannot hide it.
+  for (const std::string_view fileId : {kWhatsAppSharedChatFileId, kWhatsAppDocumentsChatFileId}) {
+    if (listsStoredFile(fileId)) return databasePath(fileId);
   }
-  return chatStorage;
+  for (const ManifestEntry& entry : m_engine->GetManifest().Entries()) {
+    if (contains(entry.name, kWhatsAppName) && entry.name.ends_with(kChatStorageName)) return databasePath(entry.fileId);
+  }
+  return {};
 }
 
 std::error_code CLocalBackupRecovery::ScanMessages(MessagesByHandle& messages) {

@@ -17,6 +17,9 @@ constexpr std::string_view kCameraRollPattern = "CameraRollDomain-Media/DCIM/";
 constexpr std::string_view kPhotoStreamPattern = "MediaDomain-Media/PhotoStreamsData/";
 constexpr std::string_view kAppDomainPattern = "AppDomain-";
 constexpr std::string_view kWhatsAppPattern = "net.whatsapp.WhatsApp";
+// Current WhatsApp versions keep their media in the app group they share
+// with their extensions ("Message/Media/..."), not in the app's own domain.
+constexpr std::string_view kWhatsAppGroupPattern = "AppDomainGroup-group.net.whatsapp.WhatsApp";
 constexpr std::size_t kAppIdentifierMaxSize = 259;
 
 // Threads that probe stored files, and the fewest paths worth one more.
@@ -88,9 +91,12 @@ bool isPhotoEntry(std::string_view name) {
   return contains(name, kCameraRollPattern) || contains(name, kPhotoStreamPattern);
 }
 
-bool isProbedEntry(std::string_view name) {
-  return contains(name, kAttachmentsPattern) || contains(name, kAppDomainPattern);
+// An app's file: one of its own domain, or one of WhatsApp's shared group.
+bool isAppEntry(std::string_view name) {
+  return contains(name, kAppDomainPattern) || name.starts_with(kWhatsAppGroupPattern);
 }
+
+bool isProbedEntry(std::string_view name) { return contains(name, kAttachmentsPattern) || isAppEntry(name); }
 
 }  // namespace
 
@@ -211,7 +217,7 @@ std::error_code ScanAppFiles(const BackupEngine& engine, FileTypeDetector& detec
   std::error_code result;
   for (std::size_t index = 0; index < entries.size() && !result; ++index) {
     const ManifestEntry& entry = entries[index];
-    if (contains(entry.name, kAppDomainPattern)) {
+    if (isAppEntry(entry.name)) {
       const StoredFileProbe file = probeEntry(engine, detector, probes, index, entry);
       if (file.recognised) {
         std::string name = RecognisedFileName(entry.name, file.extension);

@@ -251,6 +251,40 @@ TEST_F(LocalBackupRecoveryTest, WhatsAppReadsTheDatabaseNotItsCompanion) {
   fs::remove_all(copy);
 }
 
+// A phone with the business edition of WhatsApp beside the ordinary one, and
+// other apps' files of like names: the ordinary app's chats are read.
+TEST_F(LocalBackupRecoveryTest, WhatsAppReadsItsOwnDatabaseAmongLikeNames) {
+  const fs::path copy = s_root / ("modern-with-business-" + std::to_string(std::random_device{}()));
+  fs::copy(s_root / "modern", copy, fs::copy_options::recursive);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((copy / "Manifest.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO Files VALUES "
+                         "('00000000000000000000000000000000000000b1', 'AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared', "
+                         "'ChatStorage.sqlite', 1, NULL), "
+                         "('00000000000000000000000000000000000000b2', 'AppDomain-com.example.chat', "
+                         "'Library/Contacts.sqlite', 1, NULL), "
+                         "('00000000000000000000000000000000000000b3', 'AppDomain-com.example.other', "
+                         "'Documents/ChatStorage.sqlite', 1, NULL)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (const char* id : {"00000000000000000000000000000000000000b1", "00000000000000000000000000000000000000b2",
+                         "00000000000000000000000000000000000000b3"})
+    std::ofstream(copy / "00" / id) << "not a database";
+
+  BackupInfo info;
+  ASSERT_FALSE(ReadBackupInfo(copy, info));
+  m_engine->SelectBackup(info);
+  CLocalBackupRecovery source((m_appData / "tmp-root").string() + "/");
+  ASSERT_FALSE(source.Attach(m_engine.get()));
+  ASSERT_FALSE(source.OpenSource(""));
+  ChatMessagesBySession chats;
+  EXPECT_FALSE(source.ScanWhatsApp(chats));
+  EXPECT_FALSE(chats.empty());
+  fs::remove_all(copy);
+}
+
 // Entries of a backup that are not regular files of its own: the message
 // database a FIFO (an open() of it would wait for a writer for ever), a
 // photo a FIFO, and the WhatsApp database a link to a file outside the

@@ -193,6 +193,8 @@ TEST_F(MediaScansTest, AppFilesCarryTheirAppAndWhatsAppIsSplitOff) {
   add("AppDomain-com.tencent.xin", "Documents/a.jpeg", &kJpegExif);
   add("AppDomain-net.whatsapp.WhatsApp", "Library/Media/x.png", &kPng);
   add("AppDomain-net.whatsapp.WhatsApp", "Library/Media/empty.png", &empty);
+  // Current versions keep the media in the group container they share.
+  add("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "Message/Media/4477@s.whatsapp.net/a/b/y.jpg", &kJpegExif);
   add("AppDomain-com.example.notes", "Documents/notes.txt", &kText);
   add("HomeDomain", "Media/photo.png", &kPng);
   auto engine = open();
@@ -203,7 +205,7 @@ TEST_F(MediaScansTest, AppFilesCarryTheirAppAndWhatsAppIsSplitOff) {
   EXPECT_FALSE(ScanAppFiles(*engine, detector, progress, appFiles, whatsAppFiles));
   ASSERT_EQ(namesOf(appFiles), (std::vector<std::string>{"a.JPG"}));
   EXPECT_EQ(appFiles[0].app, "tencent.xin");
-  EXPECT_EQ(namesOf(whatsAppFiles), (std::vector<std::string>{"x.PNG"}));
+  EXPECT_EQ(namesOf(whatsAppFiles), (std::vector<std::string>{"x.PNG", "y.JPG"}));
 }
 
 TEST(AppIdentifierTest, PrefixAndDashRule) {

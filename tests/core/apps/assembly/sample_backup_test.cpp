@@ -471,7 +471,7 @@ TEST_F(SampleBackup, WhatsAppMessagesCompletedAndGroupedByChat) {
     if (row->Integer("ZISFROMME") == 1) {
       EXPECT_EQ(message.senderName, kOwnSenderName);
       EXPECT_EQ(message.senderJid, "");
-    } else if (row->Integer("ZGROUPMEMBER") >= 2) {
+    } else if (row->Integer("ZGROUPMEMBER") >= 1) {
       const GroundTruthRecord& member = *members.at(row->Integer("ZGROUPMEMBER"));
       EXPECT_EQ(message.senderName, member.Text("ZCONTACTNAME"));
       EXPECT_EQ(message.senderJid, beforeAt(member.Text("ZMEMBERJID")));

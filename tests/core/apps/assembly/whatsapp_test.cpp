@@ -81,17 +81,21 @@ TEST_F(WhatsAppAssembly, OneToOneChat) {
 
 TEST_F(WhatsAppAssembly, GroupChatSenders) {
   std::vector<ChatMessageItem> messages = {ChatMessage(2, "from Sam"), ChatMessage(2, "member 0"),
-                                           ChatMessage(2, "member 1"), ChatMessage(2, "unknown member"),
-                                           ChatMessage(2, "negative id")};
+                                           ChatMessage(2, "unknown member"), ChatMessage(2, "negative id"),
+                                           ChatMessage(2, "first member row")};
   messages[0].groupMemberId = 12;
   messages[1].groupMemberId = 0;
-  messages[2].groupMemberId = 1;
-  messages[3].groupMemberId = 99;
-  messages[4].groupMemberId = -5;  // compared as unsigned: a member id, but no member has it
-  CompleteChatMessages(messages, chats, members);
+  messages[2].groupMemberId = 99;
+  messages[3].groupMemberId = -5;  // compared as unsigned: a member id, but no member has it
+  messages[4].groupMemberId = 1;   // the first row Core Data numbers is 1
+  std::vector<GroupMember> withFirstRow = members;
+  withFirstRow.push_back(Member(1, 2, "4915100000001", "Ida"));
+  CompleteChatMessages(messages, chats, withFirstRow);
   EXPECT_EQ(messages[0].senderName, "Sam");
   EXPECT_EQ(messages[0].senderJid, "447700900123");
-  for (int i = 1; i < 5; ++i) {
+  EXPECT_EQ(messages[4].senderName, "Ida");
+  EXPECT_EQ(messages[4].senderJid, "4915100000001");
+  for (int i = 1; i < 4; ++i) {
     EXPECT_EQ(messages[i].senderName, "Climbing group") << i;
     EXPECT_EQ(messages[i].senderJid, "120363000000") << i;
   }
@@ -125,6 +129,82 @@ TEST_F(WhatsAppAssembly, MessageWithoutChatKeepsEmptyNames) {
   GroupChatMessages(messages, &bySession);
   EXPECT_EQ(bySession.count(-1), 1u);
   EXPECT_EQ(bySession.count(77), 1u);
+}
+
+// Messages whose chat row is gone, or was rebuilt from free space without
+// its rowid: the message's own ids tie it to the other side.
+TEST_F(WhatsAppAssembly, MessagesOfAGoneChatKeepTheirOtherSide) {
+  chats.push_back(Chat(0, "4917000000002", "Larry"));  // a deleted chat's row, its rowid lost
+  members.push_back(Member(14, 9, "33600000000", ""));
+  members.back().firstName = "Marie";
+  const auto message = [](int fromMe, std::string fromJid, std::string toJid, int memberId) {
+    ChatMessageItem item = ChatMessage(78, "text");
+    item.fromMe = fromMe;
+    item.fromJid = std::move(fromJid);
+    item.toJid = std::move(toJid);
+    item.groupMemberId = memberId;
+    return item;
+  };
+  const struct {
+    const char* what;
+    ChatMessageItem message;
+    const char* senderName;
+    const char* senderJid;
+    const char* chatJids;
+    const char* chatTitle;
+  } cases[] = {
+      {"incoming", message(0, "4917000000001@s.whatsapp.net", "", 0), "", "4917000000001", "4917000000001", ""},
+      {"own", message(1, "", "4917000000001@s.whatsapp.net", 0), kOwnSenderName, "", "4917000000001", ""},
+      {"chat without rowid", message(0, "4917000000002@s.whatsapp.net", "", 0), "Larry", "4917000000002",
+       "4917000000002", "Larry"},
+      {"own, chat without rowid", message(1, "", "4917000000002@s.whatsapp.net", 0), kOwnSenderName, "",
+       "4917000000002", "Larry"},
+      {"group member", message(0, "120363999-1@g.us", "", 12), "Sam", "447700900123", "120363999-1", ""},
+      {"member with a first name only", message(0, "120363999-1@g.us", "", 14), "Marie", "33600000000",
+       "120363999-1", ""},
+      {"no ids", message(0, "", "", 0), "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ChatMessageItem> messages = {c.message};
+    CompleteChatMessages(messages, chats, members);
+    EXPECT_EQ(messages[0].senderName, c.senderName) << c.what;
+    EXPECT_EQ(messages[0].senderJid, c.senderJid) << c.what;
+    EXPECT_EQ(messages[0].chatJids, c.chatJids) << c.what;
+    EXPECT_EQ(messages[0].chatTitle, c.chatTitle) << c.what;
+  }
+}
+
+// A live message and deleted records beside it; which records are earlier
+// images of the live row.
+TEST(DropEarlierVersionsOfLiveMessages, OnlyImagesOfTheLiveRowGo) {
+  ChatMessageItem live = ChatMessage(1, "see you at 8", "2023-05-01 12:01:00");
+  live.messageId = 40;
+  live.fromMe = 1;
+  const auto deletedCopy = [&](auto change) {
+    ChatMessageItem copy = live;
+    copy.deleted = 1;
+    change(copy);
+    return copy;
+  };
+  const struct {
+    const char* what;
+    ChatMessageItem record;
+    bool dropped;
+  } cases[] = {
+      {"same rowid", deletedCopy([](ChatMessageItem&) {}), true},
+      {"rowid overwritten", deletedCopy([](ChatMessageItem& m) { m.messageId = 0; }), true},
+      {"text before a revoke", deletedCopy([](ChatMessageItem& m) { m.text = "old words"; }), false},
+      {"another row", deletedCopy([](ChatMessageItem& m) { m.messageId = 41; }), false},
+      {"another chat", deletedCopy([](ChatMessageItem& m) { m.chatSessionId = 2; }), false},
+      {"other sender", deletedCopy([](ChatMessageItem& m) { m.fromMe = 0; }), false},
+      {"other date", deletedCopy([](ChatMessageItem& m) { m.date = "2023-05-01 12:02:00"; }), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<ChatMessageItem> messages = {c.record, live, ChatMessage(1, "other")};
+    DropEarlierVersionsOfLiveMessages(messages);
+    EXPECT_EQ(messages.size(), c.dropped ? 2u : 3u) << c.what;
+    EXPECT_EQ(messages.back().text, "other") << c.what;
+  }
 }
 
 TEST(KeepMessagesWithText, MediaPathStandsInForMissingText) {
