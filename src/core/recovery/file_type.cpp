@@ -124,6 +124,25 @@ bool isMidi(Head head) { return bytesAt(head, 0, "MThd") && bigEndian32(head, 4)
 
 bool isWav(Head head) { return bytesAt(head, 0, "RIFF") && bytesAt(head, 8, "WAVE") && bytesAt(head, 12, "fmt "); }
 
+// An MPEG-4 audio file: file type box with the major brand "M4A ".
+bool isM4a(Head head) { return bytesAt(head, 4, "ftyp") && bytesAt(head, 8, "M4A "); }
+
+// Core Audio Format: "caff", file version 1, flags 0, then the audio
+// description chunk, which must come first.
+bool isCaf(Head head) {
+  using namespace std::string_view_literals;
+  return bytesAt(head, 0, "caff\x00\x01\x00\x00"sv) && bytesAt(head, 8, "desc");
+}
+
+// An Ogg stream whose first packet is an Opus identification header. The
+// first page's header is 27 bytes and its segment table (as many bytes as
+// byte 26 says), so the packet starts at most 282 bytes in.
+//   "OggS" version:u8 (0) header type:u8 (2: first page) ... segments:u8 at 26
+bool isOpus(Head head) {
+  if (!bytesAt(head, 0, "OggS") || head[4] != 0 || head[5] != 2) return false;
+  return bytesAt(head, std::size_t{27} + head[26], "OpusHead");
+}
+
 bool isMov(Head head) { return bytesAt(head, 0, "moov") || (bytesAt(head, 4, "ftyp") && bytesAt(head, 8, "qt  ")); }
 
 // "GIF87a" / "GIF89a": two digits and a lower-case letter after "GIF".
@@ -174,7 +193,7 @@ bool isIco(Head head) {
 
 bool endOfTable(Head) { return false; }
 
-constexpr std::array<FileTypeRow, 24> kFileTypeTable = {{
+constexpr std::array<FileTypeRow, 27> kFileTypeTable = {{
     {"mpeg", kFileTypeMpeg, isMpeg},
     {"mpg", kFileTypeMpeg, isMpeg},
     {"vob", kFileTypeMpeg, isMpeg},
@@ -187,6 +206,9 @@ constexpr std::array<FileTypeRow, 24> kFileTypeTable = {{
     {"mp3", kFileTypeMp3, isMp3},
     {"mid", kFileTypeMidi, isMidi},
     {"wav", kFileTypeWav, isWav},
+    {"m4a", kFileTypeM4a, isM4a},
+    {"caf", kFileTypeCaf, isCaf},
+    {"opus", kFileTypeOpus, isOpus},
     {"mov", kFileTypeMov, isMov},
     {"gif", kFileTypeGif, isGif},
     {"bmp", kFileTypeBmp, isBmp},

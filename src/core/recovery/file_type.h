@@ -1,7 +1,7 @@
 // Recognises media files by their content signature: the first 512 bytes of a
 // file are tested against a fixed table of patterns (JPEG, PNG, GIF, BMP,
-// ICO, HEIC, AVIF, HEIF, MP3, MIDI, WAV, AVI, MOV, MP4, 3GP, MPEG, RMVB,
-// WMV). The name a file
+// ICO, HEIC, AVIF, HEIF, MP3, MIDI, WAV, M4A, CAF, Opus, AVI, MOV, MP4, 3GP,
+// MPEG, RMVB, WMV). The name a file
 // was stored under plays no part: an attachment named IMG_0001.heic whose
 // bytes are a JPEG is a JPEG.
 #pragma once
@@ -33,6 +33,11 @@ inline constexpr int kFileTypeUnknown = 48;
 inline constexpr int kFileTypeHeic = 49;  // HEVC-coded HEIF ("heic" brands)
 inline constexpr int kFileTypeAvif = 50;  // AV1-coded HEIF ("avif" brands)
 inline constexpr int kFileTypeHeif = 51;  // HEIF of another codec ("mif1" / "msf1" alone)
+// Sound files of current phones and apps: voice messages of Messages
+// (CAF), of WhatsApp (Opus in Ogg), recordings and music (M4A).
+inline constexpr int kFileTypeM4a = 52;
+inline constexpr int kFileTypeCaf = 53;
+inline constexpr int kFileTypeOpus = 54;
 
 // How many bytes of a file the signature tests look at. A shorter file is
 // tested as if padded with zero bytes.
