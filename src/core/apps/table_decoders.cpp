@@ -178,7 +178,10 @@ constexpr ColumnRule<GroupMember> kGroupMemberRules[] = {
 };
 const TableLayout<GroupMember> kGroupMemberLayout{kGroupMemberRules, OtherTexts::kMustConvert, &GroupMember::memberId};
 
-constexpr ColumnRule<MediaItem> kMediaItemRules[] = {{"ZMEDIALOCALPATH", 18, A::kStrictText, &MediaItem::localPath}};
+constexpr ColumnRule<MediaItem> kMediaItemRules[] = {
+    {"ZMEDIALOCALPATH", 18, A::kStrictText, &MediaItem::localPath},
+    {"ZTITLE", -1, A::kText, &MediaItem::title},
+};
 const TableLayout<MediaItem> kMediaItemLayout{kMediaItemRules, OtherTexts::kMustConvert, &MediaItem::mediaId};
 
 // ---- WeChat ----

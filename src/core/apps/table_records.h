@@ -157,6 +157,7 @@ struct MediaItem {
   std::int32_t deleted = 0;
   std::int32_t mediaId = 0;    // rowid
   std::string localPath;
+  std::string title;           // ZTITLE: a picture's or film's caption, a document's name
 };
 
 // A row of a WeChat chat table ("Chat_...").

@@ -76,6 +76,13 @@ std::string OtherSideOf(const ChatMessageItem& message) {
   return jid.substr(0, jid.find('@'));
 }
 
+// What a media message shows: its file's path, after its caption or
+// document name when it has one; nothing without a path.
+std::string MediaText(const MediaItem& item) {
+  if (item.localPath.empty() || item.title.empty()) return item.localPath;
+  return item.title + "\n" + item.localPath;
+}
+
 MessageContent ContentOf(const ChatMessageItem& message) {
   return {message.chatSessionId, message.fromMe, message.mediaItemId, message.messageType, message.date, message.text};
 }
@@ -174,7 +181,7 @@ std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> m
   const auto mediaById = FirstByKey(media, &MediaItem::mediaId);
   for (ChatMessageItem& message : messages) {
     if (message.mediaItemId != 0 && message.text.empty())
-      if (const MediaItem* item = FindFirst(mediaById, message.mediaItemId)) message.text = item->localPath;
+      if (const MediaItem* item = FindFirst(mediaById, message.mediaItemId)) message.text = MediaText(*item);
     if (message.messageType == kRevokedMessageType && message.text.empty()) {
       message.text = kRevokedMessageText;
       message.deleted = 1;

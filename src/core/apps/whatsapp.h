@@ -75,7 +75,9 @@ void CompleteChatMessages(std::vector<ChatMessageItem>& messages, const std::vec
                           const std::vector<GroupMember>& members);
 
 // Gives a media message without text the local path of the first media
-// item with its mediaItemId, and a message deleted for everybody
+// item with its mediaItemId, after the item's caption or document name and
+// a line break when it has one (a media item without a path gives no
+// text), and a message deleted for everybody
 // (kRevokedMessageType) kRevokedMessageText and the deleted mark; then
 // keeps the messages with text.
 std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> messages,

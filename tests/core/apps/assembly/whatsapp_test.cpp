@@ -208,18 +208,22 @@ TEST(DropEarlierVersionsOfLiveMessages, OnlyImagesOfTheLiveRowGo) {
 }
 
 TEST(KeepMessagesWithText, MediaPathStandsInForMissingText) {
-  const std::vector<MediaItem> media = {{0, 5, "Media/4915112345678/a/b/photo.jpg"}, {1, 5, "older copy.jpg"},
-                                        {0, 6, ""}};
+  const std::vector<MediaItem> media = {{0, 5, "Media/4915112345678/a/b/photo.jpg", ""},
+                                        {1, 5, "older copy.jpg", ""},
+                                        {0, 6, "", "a caption without a file"},
+                                        {0, 7, "Media/4915112345678/c/d/report.pdf", "Report 2023.pdf"}};
   std::vector<ChatMessageItem> messages = {ChatMessage(1, ""), ChatMessage(1, "caption"), ChatMessage(1, ""),
-                                           ChatMessage(1, ""), ChatMessage(1, "")};
+                                           ChatMessage(1, ""), ChatMessage(1, ""), ChatMessage(1, "")};
   messages[0].mediaItemId = 5;
   messages[1].mediaItemId = 5;  // has text: keeps it
   messages[2].mediaItemId = 8;  // media item missing: dropped
   messages[3].mediaItemId = 6;  // media item without a path: dropped
+  messages[4].mediaItemId = 7;  // the document's name before its path
   const std::vector<ChatMessageItem> kept = KeepMessagesWithText(messages, media);
-  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].text, "Media/4915112345678/a/b/photo.jpg");
   EXPECT_EQ(kept[1].text, "caption");
+  EXPECT_EQ(kept[2].text, "Report 2023.pdf\nMedia/4915112345678/c/d/report.pdf");
 }
 
 TEST(KeepMessagesWithText, MessageDeletedForEverybodyStaysAsDeleted) {
