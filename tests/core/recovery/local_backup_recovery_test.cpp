@@ -12,6 +12,8 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/backup/backup_engine.h"
 #include "core/backup/info_plist.h"
@@ -224,65 +226,50 @@ TEST_F(LocalBackupRecoveryTest, ScansLeaveTheBackupUntouched) {
   EXPECT_TRUE(snapshotOf(s_root / "modern") == beforePlain);
 }
 
-// The write-ahead companion of the chat database is listed after it and also
-// contains "ChatStorage.sqlite"; the database itself must be read.
-TEST_F(LocalBackupRecoveryTest, WhatsAppReadsTheDatabaseNotItsCompanion) {
-  const fs::path copy = s_root / ("modern-with-wal-" + std::to_string(std::random_device{}()));
-  fs::copy(s_root / "modern", copy, fs::copy_options::recursive);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((copy / "Manifest.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "INSERT INTO Files SELECT '00000000000000000000000000000000000000aa', domain, "
-                         "relativePath || '-wal', flags, NULL FROM Files WHERE relativePath LIKE '%ChatStorage.sqlite'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  std::ofstream(copy / "00" / "00000000000000000000000000000000000000aa") << "not a database";
-
-  BackupInfo info;
-  ASSERT_FALSE(ReadBackupInfo(copy, info));
-  m_engine->SelectBackup(info);
-  CLocalBackupRecovery source((m_appData / "tmp-root").string() + "/");
-  ASSERT_FALSE(source.Attach(m_engine.get()));
-  ASSERT_FALSE(source.OpenSource(""));
-  ChatMessagesBySession chats;
-  EXPECT_FALSE(source.ScanWhatsApp(chats));
-  EXPECT_FALSE(chats.empty());
-  fs::remove_all(copy);
-}
-
-// A phone with the business edition of WhatsApp beside the ordinary one, and
-// other apps' files of like names: the ordinary app's chats are read.
+// WhatsApp's chats come from its own database, whatever else the manifest
+// lists beside it: the database's write-ahead companion (listed after it,
+// its name also holding "ChatStorage.sqlite"), the business edition's
+// database, other apps' files of like names. None of those is a database.
 TEST_F(LocalBackupRecoveryTest, WhatsAppReadsItsOwnDatabaseAmongLikeNames) {
-  const fs::path copy = s_root / ("modern-with-business-" + std::to_string(std::random_device{}()));
-  fs::copy(s_root / "modern", copy, fs::copy_options::recursive);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((copy / "Manifest.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "INSERT INTO Files VALUES "
-                         "('00000000000000000000000000000000000000b1', 'AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared', "
-                         "'ChatStorage.sqlite', 1, NULL), "
-                         "('00000000000000000000000000000000000000b2', 'AppDomain-com.example.chat', "
-                         "'Library/Contacts.sqlite', 1, NULL), "
-                         "('00000000000000000000000000000000000000b3', 'AppDomain-com.example.other', "
-                         "'Documents/ChatStorage.sqlite', 1, NULL)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  for (const char* id : {"00000000000000000000000000000000000000b1", "00000000000000000000000000000000000000b2",
-                         "00000000000000000000000000000000000000b3"})
-    std::ofstream(copy / "00" / id) << "not a database";
+  const struct {
+    const char* what;
+    const char* insertEntries;
+    std::vector<std::string> fileIds;
+  } cases[] = {
+      {"its write-ahead companion",
+       "INSERT INTO Files SELECT '00000000000000000000000000000000000000aa', domain, "
+       "relativePath || '-wal', flags, NULL FROM Files WHERE relativePath LIKE '%ChatStorage.sqlite'",
+       {"00000000000000000000000000000000000000aa"}},
+      {"the business edition and other apps",
+       "INSERT INTO Files VALUES "
+       "('00000000000000000000000000000000000000b1', 'AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared', "
+       "'ChatStorage.sqlite', 1, NULL), "
+       "('00000000000000000000000000000000000000b2', 'AppDomain-com.example.chat', 'Library/Contacts.sqlite', 1, NULL), "
+       "('00000000000000000000000000000000000000b3', 'AppDomain-com.example.other', "
+       "'Documents/ChatStorage.sqlite', 1, NULL)",
+       {"00000000000000000000000000000000000000b1", "00000000000000000000000000000000000000b2",
+        "00000000000000000000000000000000000000b3"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path copy = s_root / ("modern-like-names-" + std::to_string(std::random_device{}()));
+    fs::copy(s_root / "modern", copy, fs::copy_options::recursive);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((copy / "Manifest.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.insertEntries, nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+    sqlite3_close(db);
+    for (const std::string& fileId : c.fileIds) std::ofstream(copy / "00" / fileId) << "not a database";
 
-  BackupInfo info;
-  ASSERT_FALSE(ReadBackupInfo(copy, info));
-  m_engine->SelectBackup(info);
-  CLocalBackupRecovery source((m_appData / "tmp-root").string() + "/");
-  ASSERT_FALSE(source.Attach(m_engine.get()));
-  ASSERT_FALSE(source.OpenSource(""));
-  ChatMessagesBySession chats;
-  EXPECT_FALSE(source.ScanWhatsApp(chats));
-  EXPECT_FALSE(chats.empty());
-  fs::remove_all(copy);
+    BackupInfo info;
+    ASSERT_FALSE(ReadBackupInfo(copy, info));
+    m_engine->SelectBackup(info);
+    CLocalBackupRecovery source((m_appData / "tmp-root").string() + "/");
+    ASSERT_FALSE(source.Attach(m_engine.get()));
+    ASSERT_FALSE(source.OpenSource(""));
+    ChatMessagesBySession chats;
+    EXPECT_FALSE(source.ScanWhatsApp(chats)) << c.what;
+    EXPECT_FALSE(chats.empty()) << c.what;
+    fs::remove_all(copy);
+  }
 }
 
 // Entries of a backup that are not regular files of its own: the message
