@@ -159,6 +159,7 @@ void CompleteChatMessages(std::vector<ChatMessageItem>& messages, const std::vec
       // message's own ids still tell who was on the other side.
       message.senderJid = otherSide;
       message.chatJids = otherSide;
+      message.chatTitle = otherSide;
     }
     if (message.fromMe == 1) {
       message.senderName = kOwnSenderName;

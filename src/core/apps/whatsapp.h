@@ -63,8 +63,8 @@ void DropEarlierVersionsOfLiveMessages(std::vector<ChatMessageItem>& messages);
 //    partner's id when the chat has no name);
 //  - chatJids/chatNames: the chat's member lists, or the partner's id and
 //    name when the chat has no members;
-//  - a message of no known chat gets the other side's id as its senderJid
-//    and chatJids, and no names;
+//  - a message of no known chat gets the other side's id as its senderJid,
+//    chatJids and title, and no names;
 //  - an own message (fromMe 1) is sent by kOwnSenderName with no id;
 //    another with groupMemberId 1 or more (unsigned) is sent by the first
 //    member with that memberId, when there is one;

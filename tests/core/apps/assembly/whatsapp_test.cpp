@@ -153,15 +153,18 @@ TEST_F(WhatsAppAssembly, MessagesOfAGoneChatKeepTheirOtherSide) {
     const char* chatJids;
     const char* chatTitle;
   } cases[] = {
-      {"incoming", message(0, "4917000000001@s.whatsapp.net", "", 0), "", "4917000000001", "4917000000001", ""},
-      {"own", message(1, "", "4917000000001@s.whatsapp.net", 0), kOwnSenderName, "", "4917000000001", ""},
+      {"incoming", message(0, "4917000000001@s.whatsapp.net", "", 0), "", "4917000000001", "4917000000001",
+       "4917000000001"},
+      {"own", message(1, "", "4917000000001@s.whatsapp.net", 0), kOwnSenderName, "", "4917000000001",
+       "4917000000001"},
       {"chat without rowid", message(0, "4917000000002@s.whatsapp.net", "", 0), "Larry", "4917000000002",
        "4917000000002", "Larry"},
       {"own, chat without rowid", message(1, "", "4917000000002@s.whatsapp.net", 0), kOwnSenderName, "",
        "4917000000002", "Larry"},
-      {"group member", message(0, "120363999-1@g.us", "", 12), "Sam", "447700900123", "120363999-1", ""},
+      {"group member", message(0, "120363999-1@g.us", "", 12), "Sam", "447700900123", "120363999-1",
+       "120363999-1"},
       {"member with a first name only", message(0, "120363999-1@g.us", "", 14), "Marie", "33600000000",
-       "120363999-1", ""},
+       "120363999-1", "120363999-1"},
       {"no ids", message(0, "", "", 0), "", "", "", ""},
   };
   for (const auto& c : cases) {
