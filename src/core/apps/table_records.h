@@ -115,7 +115,7 @@ struct NoteItem {
 struct ChatMessageItem {
   std::int32_t deleted = 0;
   std::int32_t fromMe = 0;
-  std::int32_t messageId = 0;      // rowid of a live record; 0 for a deleted one
+  std::int32_t messageId = 0;      // rowid; 0 for a record rebuilt from free space without it
   std::int32_t chatSessionId = -1; // -1 when the record does not say
   std::int32_t groupMemberId = 0;
   std::int32_t mediaItemId = 0;
