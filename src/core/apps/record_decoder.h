@@ -13,7 +13,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +57,7 @@ enum class ColumnAction {
   kOneWhenOne,           // the constant 1 sets the number field to 1
   kOneWhenNonZero,       // any integer other than 0 sets the number field to 1
   kBlobBytes,            // blob or text -> text field, its bytes unchanged (the record's finish test reads them)
+  kDegreesText,          // a float or integer from -180 to 180 (a latitude, a longitude) -> its text, six decimals
   kConstant,             // the constant 0 or 1 -> number field
   kInverseConstant,      // the constant 0 -> 1, the constant 1 -> 0
   kPeerFilter,           // text; the record is dropped when the reader's peer filter is set and differs
@@ -258,6 +261,7 @@ class TypedDecoder : public sqlite::RowSink {
         if (!(value.IsBlob() || value.IsText()) || value.bytes.empty()) return false;
         (record.*rule.text).assign(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size());
         return true;
+      case ColumnAction::kDegreesText: return ApplyDegrees(rule, value, record);
       case ColumnAction::kPeerFilter:
         if (text && !m_peerFilter.empty() && value.Text() != m_peerFilter) *rejected = true;
         return text;
@@ -286,6 +290,18 @@ class TypedDecoder : public sqlite::RowSink {
     }
     record.*rule.text = FormatLocalDate(seconds);
     return !(record.*rule.text).empty();
+  }
+
+  static bool ApplyDegrees(const ColumnRule<Record>& rule, const sqlite::ColumnValue& value, Record& record) {
+    double degrees = 0;
+    if (value.IsFloat()) degrees = value.Float();
+    else if (value.IsInteger()) degrees = static_cast<double>(value.Integer());
+    else return false;
+    if (!(degrees >= -180 && degrees <= 180)) return false;  // NaN too
+    std::array<char, 16> digits{};  // "-180.000000" at the longest
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), degrees, std::chars_format::fixed, 6);
+    record.*rule.text = std::string(digits.data(), written.ptr);
+    return true;
   }
 
   static bool ApplyNumber(const ColumnRule<Record>& rule, const sqlite::ColumnValue& value, Record& record) {

@@ -181,6 +181,9 @@ const TableLayout<GroupMember> kGroupMemberLayout{kGroupMemberRules, OtherTexts:
 constexpr ColumnRule<MediaItem> kMediaItemRules[] = {
     {"ZMEDIALOCALPATH", 18, A::kStrictText, &MediaItem::localPath},
     {"ZTITLE", -1, A::kText, &MediaItem::title},
+    {"ZLATITUDE", -1, A::kDegreesText, &MediaItem::latitude},
+    {"ZLONGITUDE", -1, A::kDegreesText, &MediaItem::longitude},
+    {"ZVCARDNAME", -1, A::kText, &MediaItem::contactCardName},
 };
 const TableLayout<MediaItem> kMediaItemLayout{kMediaItemRules, OtherTexts::kMustConvert, &MediaItem::mediaId};
 

@@ -158,6 +158,9 @@ struct MediaItem {
   std::int32_t mediaId = 0;    // rowid
   std::string localPath;
   std::string title;           // ZTITLE: a picture's or film's caption, a document's name
+  std::string latitude;        // ZLATITUDE of a shared location, as text; empty when not stored
+  std::string longitude;       // ZLONGITUDE, the same
+  std::string contactCardName; // ZVCARDNAME: the person a shared contact card names
 };
 
 // A row of a WeChat chat table ("Chat_...").

@@ -76,11 +76,19 @@ std::string OtherSideOf(const ChatMessageItem& message) {
   return jid.substr(0, jid.find('@'));
 }
 
-// What a media message shows: its file's path, after its caption or
-// document name when it has one; nothing without a path.
-std::string MediaText(const MediaItem& item) {
-  if (item.localPath.empty() || item.title.empty()) return item.localPath;
-  return item.title + "\n" + item.localPath;
+// What a media message of `messageType` shows: its file's path, after its
+// caption or document name when it has one; without a file (not
+// downloaded, or none to it), the caption or name alone, a contact card's
+// name, or a location's coordinates; else nothing. Other items store
+// coordinates too (0 where unknown), so only a location message shows them.
+std::string MediaText(const MediaItem& item, std::int32_t messageType) {
+  if (!item.localPath.empty()) return item.title.empty() ? item.localPath : item.title + "\n" + item.localPath;
+  if (!item.title.empty()) return item.title;
+  if (messageType == kContactCardMessageType && !item.contactCardName.empty())
+    return kContactCardPrefix + item.contactCardName;
+  if (messageType == kLocationMessageType && !item.latitude.empty() && !item.longitude.empty())
+    return kLocationPrefix + item.latitude + ", " + item.longitude;
+  return {};
 }
 
 MessageContent ContentOf(const ChatMessageItem& message) {
@@ -182,7 +190,7 @@ std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> m
   const auto mediaById = FirstByKey(media, &MediaItem::mediaId);
   for (ChatMessageItem& message : messages) {
     if (message.mediaItemId != 0 && message.text.empty())
-      if (const MediaItem* item = FindFirst(mediaById, message.mediaItemId)) message.text = MediaText(*item);
+      if (const MediaItem* item = FindFirst(mediaById, message.mediaItemId)) message.text = MediaText(*item, message.messageType);
     if (message.messageType == kRevokedMessageType && message.text.empty()) {
       message.text = kRevokedMessageText;
       message.deleted = 1;

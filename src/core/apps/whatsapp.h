@@ -26,6 +26,14 @@ inline constexpr const char* kOwnSenderName = "Me";
 inline constexpr const char* kRevokedMessageText = "This message was deleted.";
 inline constexpr std::int32_t kRevokedMessageType = 14;
 
+// A shared contact card (type 4) and a shared location (type 5) have no
+// text and no file; they show the card's name or the place's coordinates
+// ("Location: 52.520008, 13.404954") after these words.
+inline constexpr std::int32_t kContactCardMessageType = 4;
+inline constexpr std::int32_t kLocationMessageType = 5;
+inline constexpr const char* kContactCardPrefix = "Contact card: ";
+inline constexpr const char* kLocationPrefix = "Location: ";
+
 // Messages grouped by chat: chatSessionId (-1 when the record did not say)
 // -> messages in ascending date order.
 using ChatMessagesBySession = std::map<std::int32_t, std::vector<ChatMessageItem>>;
@@ -76,8 +84,9 @@ void CompleteChatMessages(std::vector<ChatMessageItem>& messages, const std::vec
 
 // Gives a media message without text the local path of the first media
 // item with its mediaItemId, after the item's caption or document name and
-// a line break when it has one (a media item without a path gives no
-// text), and a message deleted for everybody
+// a line break when it has one; an item without a path gives its caption
+// or name alone, or, for a contact card or a location message, the card's
+// name or the coordinates after their prefix; and a message deleted for everybody
 // (kRevokedMessageType) kRevokedMessageText and the deleted mark; then
 // keeps the messages with text.
 std::vector<ChatMessageItem> KeepMessagesWithText(std::vector<ChatMessageItem> messages,

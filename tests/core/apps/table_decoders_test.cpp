@@ -248,6 +248,50 @@ TEST_F(TableDecodersTest, WhatsAppTables) {
   EXPECT_EQ(media[0].localPath, "Media/a.jpg");
 }
 
+// Columns that only the current layouts have are read by their names: the
+// ids of a message's two sides, a member's first name, a media item's
+// caption, contact card and coordinates (six decimals; a value that is no
+// angle is left out).
+TEST_F(TableDecodersTest, WhatsAppColumnsOfCurrentLayoutsAreReadByName) {
+  Build(
+      "CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, ZISFROMME INTEGER, ZCHATSESSION INTEGER, "
+      "ZMESSAGEDATE TIMESTAMP, ZFROMJID VARCHAR, ZTEXT VARCHAR, ZTOJID VARCHAR);"
+      "CREATE TABLE ZWAGROUPMEMBER (Z_PK INTEGER PRIMARY KEY, ZCHATSESSION INTEGER, ZCONTACTNAME VARCHAR, "
+      "ZFIRSTNAME VARCHAR, ZMEMBERJID VARCHAR);"
+      "CREATE TABLE ZWAMEDIAITEM (Z_PK INTEGER PRIMARY KEY, ZLATITUDE FLOAT, ZLONGITUDE FLOAT, "
+      "ZMEDIALOCALPATH VARCHAR, ZTITLE VARCHAR, ZVCARDNAME VARCHAR);"
+      "INSERT INTO ZWAMESSAGE VALUES (1, 0, 4, 600000000, '4915550001@s.whatsapp.net', 'hi', NULL);"
+      "INSERT INTO ZWAMESSAGE VALUES (2, 1, 4, 600000001, NULL, 'hello', '4915550001@s.whatsapp.net');"
+      "INSERT INTO ZWAGROUPMEMBER VALUES (1, 2, NULL, 'Marie', '33600000000@s.whatsapp.net');"
+      "INSERT INTO ZWAMEDIAITEM VALUES (1, 52.520008, -13.404954, NULL, NULL, NULL);"
+      "INSERT INTO ZWAMEDIAITEM VALUES (2, 0, 180, 'Media/a.pdf', 'Report.pdf', 'Ann Lee');"
+      "INSERT INTO ZWAMEDIAITEM VALUES (3, 500.5, 'east', NULL, NULL, NULL);");
+  std::vector<ChatMessageItem> messages;
+  ASSERT_FALSE(DecodeWhatsAppMessages(m_recovery, 7, &messages));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].fromJid, "4915550001@s.whatsapp.net");
+  EXPECT_EQ(messages[0].toJid, "");
+  EXPECT_EQ(messages[1].toJid, "4915550001@s.whatsapp.net");
+
+  std::vector<GroupMember> members;
+  ASSERT_FALSE(DecodeGroupMembers(m_recovery, &members));
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].firstName, "Marie");
+  EXPECT_EQ(members[0].memberJid, "33600000000");
+
+  std::vector<MediaItem> media;
+  ASSERT_FALSE(DecodeMediaItems(m_recovery, &media));
+  ASSERT_EQ(media.size(), 3u);
+  EXPECT_EQ(media[0].latitude, "52.520008");
+  EXPECT_EQ(media[0].longitude, "-13.404954");
+  EXPECT_EQ(media[1].latitude, "0.000000");
+  EXPECT_EQ(media[1].longitude, "180.000000");
+  EXPECT_EQ(media[1].title, "Report.pdf");
+  EXPECT_EQ(media[1].contactCardName, "Ann Lee");
+  EXPECT_EQ(media[2].latitude, "");
+  EXPECT_EQ(media[2].longitude, "");
+}
+
 TEST_F(TableDecodersTest, DeletedRowsOnFreePagesOfTheTableOnly) {
   // 38-column messages fill whole pages; deleting a run of them frees
   // pages. A 37-column table's free pages are not taken for messages.

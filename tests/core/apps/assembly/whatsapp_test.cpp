@@ -210,23 +210,58 @@ TEST(DropEarlierVersionsOfLiveMessages, OnlyImagesOfTheLiveRowGo) {
   }
 }
 
-TEST(KeepMessagesWithText, MediaPathStandsInForMissingText) {
-  const std::vector<MediaItem> media = {{0, 5, "Media/4915112345678/a/b/photo.jpg", ""},
-                                        {1, 5, "older copy.jpg", ""},
-                                        {0, 6, "", "a caption without a file"},
-                                        {0, 7, "Media/4915112345678/c/d/report.pdf", "Report 2023.pdf"}};
-  std::vector<ChatMessageItem> messages = {ChatMessage(1, ""), ChatMessage(1, "caption"), ChatMessage(1, ""),
-                                           ChatMessage(1, ""), ChatMessage(1, ""), ChatMessage(1, "")};
-  messages[0].mediaItemId = 5;
-  messages[1].mediaItemId = 5;  // has text: keeps it
-  messages[2].mediaItemId = 8;  // media item missing: dropped
-  messages[3].mediaItemId = 6;  // media item without a path: dropped
-  messages[4].mediaItemId = 7;  // the document's name before its path
-  const std::vector<ChatMessageItem> kept = KeepMessagesWithText(messages, media);
-  ASSERT_EQ(kept.size(), 3u);
-  EXPECT_EQ(kept[0].text, "Media/4915112345678/a/b/photo.jpg");
-  EXPECT_EQ(kept[1].text, "caption");
-  EXPECT_EQ(kept[2].text, "Report 2023.pdf\nMedia/4915112345678/c/d/report.pdf");
+// What a media message without text of its own shows, by what its media
+// item holds; a message that ends up with no text is dropped.
+TEST(KeepMessagesWithText, MediaMessagesShowWhatTheirItemHolds) {
+  const auto item = [](int id, std::string path, std::string title) {
+    MediaItem media;
+    media.mediaId = id;
+    media.localPath = std::move(path);
+    media.title = std::move(title);
+    return media;
+  };
+  std::vector<MediaItem> media = {item(5, "Media/4915112345678/a/b/photo.jpg", ""),
+                                  item(5, "older copy.jpg", ""),
+                                  item(6, "", ""),
+                                  item(7, "Media/4915112345678/c/d/report.pdf", "Report 2023.pdf"),
+                                  item(8, "", "a caption of a picture not downloaded"),
+                                  item(9, "", ""),
+                                  item(10, "", "")};
+  media[1].deleted = 1;
+  media[5].latitude = "52.520008";
+  media[5].longitude = "13.404954";
+  media[6].contactCardName = "Ann Lee";
+  constexpr std::int32_t kImage = 1;
+  const struct {
+    const char* what;
+    std::int32_t mediaItemId;
+    std::int32_t type;
+    const char* text;
+    const char* shown;  // nullptr: dropped
+  } cases[] = {
+      {"a file", 5, kImage, "", "Media/4915112345678/a/b/photo.jpg"},
+      {"its own text", 5, kImage, "caption", "caption"},
+      {"a media item that is missing", 99, kImage, "", nullptr},
+      {"a media item without anything", 6, kImage, "", nullptr},
+      {"a document's name before its path", 7, 8, "", "Report 2023.pdf\nMedia/4915112345678/c/d/report.pdf"},
+      {"a caption without its file", 8, kImage, "", "a caption of a picture not downloaded"},
+      {"a location", 9, kLocationMessageType, "", "Location: 52.520008, 13.404954"},
+      {"coordinates of a picture", 9, kImage, "", nullptr},
+      {"a contact card", 10, kContactCardMessageType, "", "Contact card: Ann Lee"},
+      {"a card's name on a picture", 10, kImage, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<ChatMessageItem> messages = {ChatMessage(1, c.text)};
+    messages[0].mediaItemId = c.mediaItemId;
+    messages[0].messageType = c.type;
+    const std::vector<ChatMessageItem> kept = KeepMessagesWithText(messages, media);
+    if (c.shown == nullptr) {
+      EXPECT_TRUE(kept.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_EQ(kept[0].text, c.shown) << c.what;
+  }
 }
 
 TEST(KeepMessagesWithText, MessageDeletedForEverybodyStaysAsDeleted) {
