@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   libssl-dev openssl
   libplist-dev libimobiledevice-dev libusbmuxd-dev
-  zlib1g-dev
+  zlib1g-dev libjemalloc-dev
   libprotobuf-dev protobuf-compiler
   libheif-dev libheif-examples
   libcli11-dev
