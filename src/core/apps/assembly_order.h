@@ -18,6 +18,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -82,12 +84,22 @@ void SortByNameText(std::vector<Record>& records) {
   SortByText(std::span<Record>(records), &Record::name);
 }
 
+// Lists of at least this many records are grouped by two threads (see
+// GroupInTextOrder): below it, starting a thread costs more than it saves.
+inline constexpr std::size_t kTwoThreadGroupingRecords = 16384;
+
 // Sorts `records` by their `text` field as SortByText does and appends
 // each, in that order, to the entry of its `key` in `*groups` (existing
 // entries are extended). The records are dealt out to their groups in list
 // order, each group growing once, and then each group's new records are
 // sorted where they stand: a group is small beside the whole list, so it is
 // reordered within the cache, and the list is read from front to back once.
+//
+// A large list is the last step of a scan that the user waits for, and the
+// groups' memory is new: the groups are split into two shares of about as
+// many records, and a second thread moves and sorts one share while the
+// caller does the other. Each group belongs to one share, so the threads
+// never touch the same group; the result is the same as with one thread.
 template <typename Record, typename Key>
 void GroupInTextOrder(std::vector<Record> records, Key Record::*key, std::string Record::*text,
                       std::map<Key, std::vector<Record>>* groups) {
@@ -95,6 +107,7 @@ void GroupInTextOrder(std::vector<Record> records, Key Record::*key, std::string
     std::vector<Record>* group = nullptr;
     std::size_t firstNew = 0;  // where the group's new records start
     std::size_t count = 0;     // how many it gains
+    int share = 0;             // the thread that fills and sorts it: 0 the caller, 1 the helper
   };
   std::unordered_map<Key, Gain> gains;
   std::vector<Gain*> gainOf;
@@ -104,14 +117,35 @@ void GroupInTextOrder(std::vector<Record> records, Key Record::*key, std::string
     ++gain.count;
     gainOf.push_back(&gain);
   }
+  const bool twoShares = records.size() >= kTwoThreadGroupingRecords;
+  std::size_t shareRecords[2] = {0, 0};
   for (auto& [groupKey, gain] : gains) {
     gain.group = &(*groups)[groupKey];
     gain.firstNew = gain.group->size();
     gain.group->reserve(gain.firstNew + gain.count);
+    gain.share = twoShares && shareRecords[1] < shareRecords[0] ? 1 : 0;
+    shareRecords[gain.share] += gain.count;
   }
-  for (std::size_t i = 0; i < records.size(); ++i) gainOf[i]->group->push_back(std::move(records[i]));
-  for (auto& [groupKey, gain] : gains)
-    SortByText(std::span<Record>(gain.group->data() + gain.firstNew, gain.count), text);
+  const auto fillShare = [&records, &gains, &gainOf, text](int share) {
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (gainOf[i]->share == share) gainOf[i]->group->push_back(std::move(records[i]));
+    for (auto& [groupKey, gain] : gains)
+      if (gain.share == share) SortByText(std::span<Record>(gain.group->data() + gain.firstNew, gain.count), text);
+  };
+  std::thread helper;
+  if (twoShares) {
+    try {
+      helper = std::thread(fillShare, 1);
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller fills both shares.
+    }
+  }
+  fillShare(0);
+  if (helper.joinable()) {
+    helper.join();
+  } else if (twoShares) {
+    fillShare(1);
+  }
 }
 
 // Appends every entry of `from` to the entry of the same key in `*into`.

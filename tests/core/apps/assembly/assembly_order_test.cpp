@@ -57,7 +57,9 @@ TEST(AssemblyOrder, SortAgreesWithStableSortByTheComparisonOnRandomTexts) {
 TEST(AssemblyOrder, GroupingKeepsTextOrderInEachGroupAndExtendsExistingGroups) {
   std::mt19937 random(11);
   for (int round = 0; round < 30; ++round) {
-    const std::vector<Row> rows = RandomRows(random, static_cast<int>(random() % 200));
+    // The first round is large enough to be grouped by two threads.
+    const int count = round == 0 ? static_cast<int>(kTwoThreadGroupingRecords) + 7 : static_cast<int>(random() % 200);
+    const std::vector<Row> rows = RandomRows(random, count);
     std::map<int, std::vector<Row>> expected;
     std::map<int, std::vector<Row>> grouped;
     // Existing entries are extended, not replaced.
