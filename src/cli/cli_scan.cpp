@@ -138,6 +138,7 @@ int runScan(const ScanOptions& options) {
   const int exitCode = RunCliScan("scrivel-cli scan", options.run, run);
   if (exitCode != kExitOk && exitCode != kExitCancelled) return exitCode;
   PrintScanReport(options.run.sourceFolder, run, options.json, options.records);
+  KeepResultsUntilExit(run);
   return exitCode;
 }
 

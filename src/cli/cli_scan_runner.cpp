@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "cli/terminal_text.h"
 #include "core/backup/backup_locations.h"
@@ -102,6 +103,11 @@ class ProgressBar : public ScanObserver {
 }  // namespace
 
 bool CancelRequested() { return g_cancelRequested.load(); }
+
+void KeepResultsUntilExit(ScanRun& run) {
+  static ScanResults* keptUntilExit = nullptr;  // never deleted (see the header)
+  if (keptUntilExit == nullptr) keptUntilExit = new ScanResults(std::move(run.results));
+}
 
 int RunCliScan(const char* command, const ScanRunOptions& options, ScanRun& run) {
   BackupInfo info;

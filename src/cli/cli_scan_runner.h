@@ -48,6 +48,14 @@ struct ScanRun {
 // `source` (with every item when `records`).
 void PrintScanReport(const std::string& source, const ScanRun& run, bool json, bool records);
 
+// Takes the results out of `run` and keeps them until the process ends,
+// for a command that is done with them: freeing hundreds of thousands of
+// records one by one only delays an exit that gives all the memory back at
+// once. The engine and the source (and their temporary files) are left in
+// `run`, to be cleaned up as usual. Kept reachable, so leak checkers do not
+// count them as lost.
+void KeepResultsUntilExit(ScanRun& run);
+
 // True once Ctrl-C was pressed during RunCliScan or afterwards (export).
 bool CancelRequested();
 
