@@ -11,6 +11,7 @@
 #include "core/backup/stored_databases.h"
 #include "core/common/app_directory.h"
 #include "core/common/result_codes.h"
+#include "core/common/thread_priority.h"
 #include "core/recovery/database_with_wal.h"
 #include "core/recovery/file_copy.h"
 #include "core/recovery/media_scans.h"
@@ -164,9 +165,16 @@ void CLocalBackupRecovery::noteDatabaseProblem(const std::string& path, std::str
 }
 
 void CLocalBackupRecovery::startPrefetch() {
+  // The messages are the longest read of a large backup and the one a scan
+  // ends waiting for; the other reads run behind it, on the processor time
+  // it leaves (thread_priority.h).
   const std::size_t entryCount = m_engine->GetManifest().Entries().size();
-  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths()] { return CountMissingStoredFiles(paths); });
+  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths()] {
+    RunBehindOtherThreads();
+    return CountMissingStoredFiles(paths);
+  });
   m_prefetch.files.Start({}, [paths = ProbedFileScanPaths(*m_engine), entryCount] {
+    RunBehindOtherThreads();
     return ProbeStoredFiles(paths, entryCount);
   });
   const std::string addressBook = databasePath(kAddressBookFileId);
@@ -175,15 +183,27 @@ void CLocalBackupRecovery::startPrefetch() {
   // of the address book, made by whichever needs it first.
   const apps::SharedAddressBookNames names = apps::ReadAddressBookNamesOnFirstUse(addressBook);
   m_prefetch.messages.Start({addressBook, sms}, [names, sms] { return apps::ReadMessages(names, sms); });
-  m_prefetch.contacts.Start({addressBook}, [addressBook] { return ReadContacts(addressBook); });
+  m_prefetch.contacts.Start({addressBook}, [addressBook] {
+    RunBehindOtherThreads();
+    return ReadContacts(addressBook);
+  });
   const std::string notes = databasePath(kNotesFileId);
   const std::string noteStore = databasePath(kNoteStoreFileId);
-  m_prefetch.notes.Start({notes, noteStore}, [notes, noteStore] { return ReadNotes(notes, noteStore); });
+  m_prefetch.notes.Start({notes, noteStore}, [notes, noteStore] {
+    RunBehindOtherThreads();
+    return ReadNotes(notes, noteStore);
+  });
   const std::string calls = callHistoryPath();
-  m_prefetch.callHistory.Start({calls, addressBook}, [calls, names] { return ReadCallHistory(calls, names); });
+  m_prefetch.callHistory.Start({calls, addressBook}, [calls, names] {
+    RunBehindOtherThreads();
+    return ReadCallHistory(calls, names);
+  });
   const std::string chatStorage = whatsAppChatStoragePath();
   if (!chatStorage.empty()) {
-    m_prefetch.whatsApp.Start({chatStorage}, [chatStorage] { return ReadWhatsApp(chatStorage); });
+    m_prefetch.whatsApp.Start({chatStorage}, [chatStorage] {
+      RunBehindOtherThreads();
+      return ReadWhatsApp(chatStorage);
+    });
   }
 }
 
