@@ -137,10 +137,14 @@ MessagesReading ReadMessages(const std::string& addressBookPath, const std::stri
   return ReadMessages(ReadAddressBookNamesMeanwhile(addressBookPath), smsPath);
 }
 
-MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath) {
+MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath,
+                             const std::function<void()>& fileRead) {
   MessagesReading reading;
   sqlite::DatabaseRecovery sms;
-  if (reading.openResult = sms.Open(smsPath); reading.openResult) return reading;
+  reading.openResult = sms.Open(smsPath);
+  if (!reading.openResult) sms.SearchFreeSpace();
+  if (fileRead) fileRead();
+  if (reading.openResult) return reading;
   MessageTables tables;
   ReadMessageTables(sms, &tables);
   DropEarlierVersionsOfLiveMessages(tables.messages);

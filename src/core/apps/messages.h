@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,7 +71,10 @@ struct MessagesReading {
 MessagesReading ReadMessages(const std::string& addressBookPath, const std::string& smsPath);
 // The same, naming the partners from a read of the address book that may
 // be shared with other readers; it is waited for once sms.db is read.
-MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath);
+// `fileRead`, when given, is called once sms.db has been read through from
+// the disk (its free space searched), or at once when it does not open.
+MessagesReading ReadMessages(const SharedAddressBookNames& addressBook, const std::string& smsPath,
+                             const std::function<void()>& fileRead = {});
 [[nodiscard]] std::error_code DeliverMessages(MessagesReading reading, MessagesByHandle* byHandle, const ProgressShare& progress,
                                   std::uint64_t* highestRowId);
 

@@ -58,6 +58,9 @@ class PrefetchedReading {
     return m_result.get();
   }
 
+  // True while a started read has not been taken or dropped.
+  bool Running() const { return m_result.valid(); }
+
   // Waits for a running read and drops its result.
   void Discard() {
     if (m_result.valid()) m_result.wait();

@@ -1,6 +1,7 @@
 #include "core/recovery/local_backup_recovery.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "core/common/app_directory.h"
 #include "core/common/result_codes.h"
 #include "core/common/thread_priority.h"
+#include "core/recovery/prefetch_gate.h"
 #include "core/recovery/database_with_wal.h"
 #include "core/recovery/file_copy.h"
 #include "core/recovery/media_scans.h"
@@ -167,22 +169,33 @@ void CLocalBackupRecovery::noteDatabaseProblem(const std::string& path, std::str
 void CLocalBackupRecovery::startPrefetch() {
   // The messages are the longest read of a large backup and the one a scan
   // ends waiting for; the other reads run behind it, on the processor time
-  // it leaves (thread_priority.h).
-  const std::size_t entryCount = m_engine->GetManifest().Entries().size();
-  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths()] {
-    RunBehindOtherThreads();
-    return CountMissingStoredFiles(paths);
-  });
-  m_prefetch.files.Start({}, [paths = ProbedFileScanPaths(*m_engine), entryCount] {
-    RunBehindOtherThreads();
-    return ProbeStoredFiles(paths, entryCount);
-  });
+  // it leaves (thread_priority.h). The probes of the stored files, thousands
+  // of small reads, also wait until sms.db has been read through from the
+  // disk, so that its reads do not queue behind theirs. The gate is opened
+  // before any read waits for it when the messages' read cannot start.
+  const auto smsRead = std::make_shared<PrefetchGate>();
   const std::string addressBook = databasePath(kAddressBookFileId);
   const std::string sms = databasePath(kSmsFileId);
   // The messages and the call history name their partners from one read
   // of the address book, made by whichever needs it first.
   const apps::SharedAddressBookNames names = apps::ReadAddressBookNamesOnFirstUse(addressBook);
-  m_prefetch.messages.Start({addressBook, sms}, [names, sms] { return apps::ReadMessages(names, sms); });
+  m_prefetch.messages.Start({addressBook, sms}, [names, sms, smsRead] {
+    const PrefetchGateOpener opener(smsRead);  // opens it on every way out
+    return apps::ReadMessages(names, sms, [&opener] { opener.Open(); });
+  });
+  if (!m_prefetch.messages.Running()) smsRead->Open();
+
+  const std::size_t entryCount = m_engine->GetManifest().Entries().size();
+  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths(), smsRead] {
+    RunBehindOtherThreads();
+    smsRead->WaitUntilOpen();
+    return CountMissingStoredFiles(paths);
+  });
+  m_prefetch.files.Start({}, [paths = ProbedFileScanPaths(*m_engine), entryCount, smsRead] {
+    RunBehindOtherThreads();
+    smsRead->WaitUntilOpen();
+    return ProbeStoredFiles(paths, entryCount);
+  });
   m_prefetch.contacts.Start({addressBook}, [addressBook] {
     RunBehindOtherThreads();
     return ReadContacts(addressBook);

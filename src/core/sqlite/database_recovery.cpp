@@ -681,6 +681,12 @@ std::error_code DatabaseRecovery::Recover(std::size_t tableIndex, RowSink& sink)
   return lastError;
 }
 
+void DatabaseRecovery::SearchFreeSpace() {
+  State& state = *m_state;
+  if (state.reader.PageSize() == 0 || state.options.liveOnly || state.searched) return;
+  state.Search();
+}
+
 void DatabaseRecovery::LostAndFound(RowSink& sink) {
   State& state = *m_state;
   if (state.reader.PageSize() == 0 || state.options.liveOnly) return;

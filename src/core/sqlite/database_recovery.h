@@ -96,6 +96,12 @@ class DatabaseRecovery {
   // success or the code of the last page that could not be read.
   [[nodiscard]] std::error_code Recover(std::size_t tableIndex, RowSink& sink);
 
+  // Searches the free space of the whole file now, as the first Recover
+  // would (nothing for a walk of live rows alone, or once done): the file is
+  // read through then, and the later calls read only what it left in the
+  // system's cache.
+  void SearchFreeSpace();
+
   // Records whose header is intact but that fit no table, after every
   // table was recovered. `table` of OnRow is a table named "lost_and_found"
   // with no columns.

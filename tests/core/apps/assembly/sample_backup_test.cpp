@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "core/common/csv_quote.h"
@@ -216,6 +217,25 @@ TEST_F(SampleBackup, MessagesCarryPartnerNameAttachmentAndDate) {
     if (message->rowId != 0) {
       EXPECT_EQ(deletedById[message->rowId], message->text) << "rowid " << message->rowId;
     }
+  }
+}
+
+// The read of sms.db says once that it is done with the disk, whether the
+// file opened or not, and before the messages come out.
+TEST_F(SampleBackup, MessagesReadSaysOnceWhenTheFileIsReadThrough) {
+  const std::string textFile = (s_root / "modern" / "Info.plist").string();
+  const std::pair<std::string, bool> cases[] = {
+      {Modern(fixtures::kSmsDatabase), true},
+      {Modern(fixtures::kSmsDatabase) + "-not-there", false},
+      {textFile, false},
+  };
+  for (const auto& [smsPath, opens] : cases) {
+    int calls = 0;
+    const MessagesReading reading =
+        ReadMessages(ReadAddressBookNamesOnFirstUse(Modern(fixtures::kAddressBookDatabase)), smsPath, [&calls] { ++calls; });
+    EXPECT_EQ(calls, 1) << smsPath;
+    EXPECT_EQ(!reading.openResult, opens) << smsPath;
+    EXPECT_EQ(reading.byHandle.empty(), !opens) << smsPath;
   }
 }
 
