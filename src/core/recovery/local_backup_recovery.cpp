@@ -168,11 +168,12 @@ void CLocalBackupRecovery::noteDatabaseProblem(const std::string& path, std::str
 
 void CLocalBackupRecovery::startPrefetch() {
   // The messages are the longest read of a large backup and the one a scan
-  // ends waiting for; the other reads run behind it, on the processor time
-  // it leaves (thread_priority.h). The probes of the stored files, thousands
-  // of small reads, also wait until sms.db has been read through from the
-  // disk, so that its reads do not queue behind theirs. The gate is opened
-  // before any read waits for it when the messages' read cannot start.
+  // ends waiting for. The other reads (the databases, and the probes of the
+  // stored files: thousands of small reads) wait until sms.db has been read
+  // through from the disk, so that its reads do not queue behind theirs,
+  // and then run behind the messages, on the processor time those leave
+  // (thread_priority.h). The gate is opened before any read waits for it
+  // when the messages' read cannot start.
   const auto smsRead = std::make_shared<PrefetchGate>();
   const std::string addressBook = databasePath(kAddressBookFileId);
   const std::string sms = databasePath(kSmsFileId);
@@ -184,37 +185,39 @@ void CLocalBackupRecovery::startPrefetch() {
     return apps::ReadMessages(names, sms, [&opener] { opener.Open(); });
   });
   if (!m_prefetch.messages.Running()) smsRead->Open();
+  const auto behindMessages = [smsRead] {
+    RunBehindOtherThreads();
+    smsRead->WaitUntilOpen();
+  };
 
   const std::size_t entryCount = m_engine->GetManifest().Entries().size();
-  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths(), smsRead] {
-    RunBehindOtherThreads();
-    smsRead->WaitUntilOpen();
+  m_prefetch.missingFiles.Start({}, [paths = storedFilePaths(), behindMessages] {
+    behindMessages();
     return CountMissingStoredFiles(paths);
   });
-  m_prefetch.files.Start({}, [paths = ProbedFileScanPaths(*m_engine), entryCount, smsRead] {
-    RunBehindOtherThreads();
-    smsRead->WaitUntilOpen();
+  m_prefetch.files.Start({}, [paths = ProbedFileScanPaths(*m_engine), entryCount, behindMessages] {
+    behindMessages();
     return ProbeStoredFiles(paths, entryCount);
   });
-  m_prefetch.contacts.Start({addressBook}, [addressBook] {
-    RunBehindOtherThreads();
+  m_prefetch.contacts.Start({addressBook}, [addressBook, behindMessages] {
+    behindMessages();
     return ReadContacts(addressBook);
   });
   const std::string notes = databasePath(kNotesFileId);
   const std::string noteStore = databasePath(kNoteStoreFileId);
-  m_prefetch.notes.Start({notes, noteStore}, [notes, noteStore] {
-    RunBehindOtherThreads();
+  m_prefetch.notes.Start({notes, noteStore}, [notes, noteStore, behindMessages] {
+    behindMessages();
     return ReadNotes(notes, noteStore);
   });
   const std::string calls = callHistoryPath();
-  m_prefetch.callHistory.Start({calls, addressBook}, [calls, names] {
-    RunBehindOtherThreads();
+  m_prefetch.callHistory.Start({calls, addressBook}, [calls, names, behindMessages] {
+    behindMessages();
     return ReadCallHistory(calls, names);
   });
   const std::string chatStorage = whatsAppChatStoragePath();
   if (!chatStorage.empty()) {
-    m_prefetch.whatsApp.Start({chatStorage}, [chatStorage] {
-      RunBehindOtherThreads();
+    m_prefetch.whatsApp.Start({chatStorage}, [chatStorage, behindMessages] {
+      behindMessages();
       return ReadWhatsApp(chatStorage);
     });
   }
