@@ -93,6 +93,7 @@ void CLocalBackupRecovery::cleanUp() {
 std::error_code CLocalBackupRecovery::OpenSource(const std::string& password) {
   if (m_engine == nullptr) return kBadFile;
   m_prefetch.Discard();
+  m_smsRead.reset();
   m_fileProbes.reset();
   m_databasePaths.clear();  // a decrypted backup stores its databases elsewhere
   m_progress.progress = 0;
@@ -175,6 +176,7 @@ void CLocalBackupRecovery::startPrefetch() {
   // (thread_priority.h). The gate is opened before any read waits for it
   // when the messages' read cannot start.
   const auto smsRead = std::make_shared<PrefetchGate>();
+  m_smsRead = smsRead;
   const std::string addressBook = databasePath(kAddressBookFileId);
   const std::string sms = databasePath(kSmsFileId);
   // The messages and the call history name their partners from one read
@@ -360,6 +362,9 @@ std::error_code CLocalBackupRecovery::ScanWhatsApp(ChatMessagesBySession& chats)
 
 std::error_code CLocalBackupRecovery::ScanPhotos(std::vector<FileItem>& cameraRoll, std::vector<FileItem>& photoStream) {
   if (m_engine == nullptr) return kBadFile;
+  // The pictures' probes are thousands of small reads, as the other files'
+  // are: they too wait until sms.db has been read through.
+  if (m_smsRead) m_smsRead->WaitUntilOpen();
   const std::string libraryPath = databasePath(kPhotoLibraryFileId);
   PhotoLibrary library;
   const std::error_code libraryResult = ReadPhotoLibrary(libraryPath, &library);

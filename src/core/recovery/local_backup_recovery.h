@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/recovery/database_prefetch.h"
+#include "core/recovery/prefetch_gate.h"
 #include "core/recovery/file_type.h"
 #include "core/recovery/iphone_recovery_parse.h"
 #include "core/common/scan_progress.h"
@@ -107,6 +109,9 @@ class CLocalBackupRecovery : public IPhoneRecoveryParse {
   std::uint64_t m_contactRowMark = 20000;  // highest contact row id seen, for the "Contacts.csv" dump
   std::vector<FileItem> m_whatsAppFiles;  // collected by ScanAppFiles, handed out by ScanWhatsAppAttachments
   DatabasePrefetch m_prefetch;            // reads started by OpenSource, taken by the scans
+  // Opens once the messages' read has read sms.db through (startPrefetch);
+  // empty before the reads start.
+  std::shared_ptr<PrefetchGate> m_smsRead;
   std::optional<StoredFileProbes> m_fileProbes;  // the file probes, once taken from m_prefetch
   std::string m_scanNote;                 // why the current category is empty or short (TakeScanNote)
   std::optional<std::uint64_t> m_missingFiles;  // absent or empty stored files, once counted
