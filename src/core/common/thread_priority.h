@@ -6,9 +6,11 @@
 namespace scrivel {
 
 // Lowers the scheduling priority of the calling thread by a few steps
-// (Linux keeps the nice value per thread); threads it starts afterwards
-// inherit it. Only the order of the work changes, never its result: a
-// system that declines leaves the priority as it was.
+// (Linux keeps the nice value per thread) and marks it as batch work, which
+// does not take the processor from a running thread each time it wakes from
+// a read; threads it starts afterwards inherit both. It keeps a fair share
+// against other programs. Only the order of the work changes, never its
+// result: a system that declines leaves the thread as it was.
 void RunBehindOtherThreads();
 
 }  // namespace scrivel
