@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -132,17 +132,19 @@ void GroupInTextOrder(std::vector<Record> records, Key Record::*key, std::string
     for (auto& [groupKey, gain] : gains)
       if (gain.share == share) SortByText(std::span<Record>(gain.group->data() + gain.firstNew, gain.count), text);
   };
-  std::thread helper;
+  // The helper's future waits for it also when the caller's share fails,
+  // and hands on a failure of the helper's own share.
+  std::future<void> helper;
   if (twoShares) {
     try {
-      helper = std::thread(fillShare, 1);
+      helper = std::async(std::launch::async, fillShare, 1);
     } catch (const std::system_error&) {
       // No thread to be had: the caller fills both shares.
     }
   }
   fillShare(0);
-  if (helper.joinable()) {
-    helper.join();
+  if (helper.valid()) {
+    helper.get();
   } else if (twoShares) {
     fillShare(1);
   }
